@@ -1,0 +1,25 @@
+// Text output of dravik-cli: GBK lines of the session printed as UTF-8 (or as they are, on
+// request), and the one-line error messages on stderr.
+#pragma once
+
+#include <string>
+
+namespace dravik {
+
+enum class TTextEncoding { Utf8, Gbk };
+
+class TCliOutput {
+ public:
+  explicit TCliOutput(TTextEncoding encoding) : encoding_(encoding) {}
+  // One line of session text (GBK) on stdout.
+  void Line(const std::string& gbkLine) const;
+  // Text that is already UTF-8 (JSON) on stdout.
+  static void Utf8(const std::string& text);
+  // "dravik-cli: what: reason" on stderr.
+  static void Error(const std::string& what, const std::string& reason);
+
+ private:
+  TTextEncoding encoding_;
+};
+
+}  // namespace dravik

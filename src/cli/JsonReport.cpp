@@ -1,0 +1,72 @@
+// The JSON forms of the listing and of the boot parameters: names converted to UTF-8, stamps
+// as ISO 8601 local date-times (null where a stamp is not a real date).
+#include "cli/JsonReport.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "fat/DateParts.h"
+#include "fat/Listing.h"
+#include "platform/GbkText.h"
+
+namespace dravik {
+
+namespace {
+nlohmann::json StampJson(uint32_t stamp) {
+  TDateParts p = SplitDosStamp(stamp);
+  if (!IsRealDate(p)) return nullptr;
+  char text[48];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                p.Second);
+  return text;
+}
+
+std::string FieldJson(const char* field, size_t size) {
+  std::string_view text(field, size);
+  return GbkToUtf8(text.substr(0, text.find('\0')));
+}
+}  // namespace
+
+nlohmann::json TreeJson(const TDirTreeNode* root) {
+  nlohmann::json nodes = nlohmann::json::array();
+  ForEachInListOrder(root, [&nodes](const TDirTreeNode& n) {
+    std::string path = NodePath(n, '/');
+    if (!path.empty()) path.erase(0, 1);  // components joined by "/", no leading one
+    nodes.push_back({
+        {"path", GbkToUtf8(path)},
+        {"name", GbkToUtf8(n.Name)},
+        {"dir", n.IsFolder()},
+        {"attr", n.Attr},
+        {"size", n.IsFolder() ? static_cast<int64_t>(n.Size) : static_cast<int64_t>(static_cast<uint32_t>(n.Size))},
+        {"first_cluster", n.FirstCluster},
+        {"write_time", StampJson(n.WriteStamp)},
+        {"create_time", StampJson(n.CreateStamp)},
+        {"access_time", StampJson(n.AccessStamp)},
+    });
+  });
+  return nodes;
+}
+
+nlohmann::json BootJson(const TBootParams& boot) {
+  return {
+      {"bytes_per_sector", boot.BytesPerSector},
+      {"sectors_per_cluster", boot.SectorsPerCluster},
+      {"reserved_sectors", boot.ReservedSectors},
+      {"fat_count", boot.FatCount},
+      {"root_entries", boot.RootEntries},
+      {"total_sectors", boot.TotalSectors},
+      {"media_descriptor", boot.MediaDescriptor},
+      {"sectors_per_fat", boot.SectorsPerFat},
+      {"sectors_per_track", boot.SectorsPerTrack},
+      {"heads", boot.Heads},
+      {"hidden_sectors", boot.HiddenSectors},
+      {"sector_count", boot.SectorCount},
+      {"drive_number", boot.DriveNumber},
+      {"boot_signature", boot.BootSignature},
+      {"volume_serial", boot.VolumeSerial},
+      {"volume_label", FieldJson(boot.VolumeLabel, sizeof boot.VolumeLabel)},
+      {"file_system_type", FieldJson(boot.FileSystemType, sizeof boot.FileSystemType)},
+  };
+}
+
+}  // namespace dravik

@@ -1,0 +1,106 @@
+// dravik-cli: the command-line host of the image session, for scripts and tests.
+// Exit status: 0 success, 1 the operation failed, 2 a usage error.
+#include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "cli/CliOutput.h"
+#include "cli/JsonReport.h"
+#include "session/FloppyImg.h"
+#include "session/OpenImageLog.h"
+
+namespace dravik {
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+// Why LoadImage gave nothing, in words for the error line.
+std::string LoadFailure(const TFloppyImg& image) {
+  if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
+  return "not a floppy image of a known format";
+}
+
+// Loads path quietly; on failure prints the error line and returns false.
+bool LoadQuietly(TFloppyImg& image, const std::string& path) {
+  int result = image.LoadImage(path);
+  CloseHandle(image.ImageHandle);
+  image.ImageHandle = NoHandle;
+  if (result == LoadNothing) TCliOutput::Error(path, LoadFailure(image));
+  return result != LoadNothing;
+}
+
+int CommandOpen(TFloppyImg& image, const TCliOutput& out, const std::string& path) {
+  image.TestInfo = [&out](TFloppyImg*, const std::string& line) { out.Line(line); };
+  std::string imagePath;
+  int result = OpenImageWithLog(image, path, imagePath, [&out](const std::string& line) { out.Line(line); });
+  if (result != LoadNothing) return ExitOk;
+  TCliOutput::Error(path, LoadFailure(image));
+  return ExitFailed;
+}
+
+int CommandList(TFloppyImg& image, const TCliOutput& out, const std::string& path, bool json) {
+  if (!LoadQuietly(image, path)) return ExitFailed;
+  if (json) {
+    TCliOutput::Utf8(TreeJson(image.Root.get()).dump(2));
+  } else {
+    image.TestInfo = [&out](TFloppyImg*, const std::string& line) { out.Line(line); };
+    image.ListTree(image.Root.get());
+  }
+  return ExitOk;
+}
+
+int CommandInfo(TFloppyImg& image, const TCliOutput& out, const std::string& path, bool json) {
+  if (!LoadQuietly(image, path)) return ExitFailed;
+  if (json) {
+    TCliOutput::Utf8(BootJson(image.Boot).dump(2));
+  } else {
+    for (const std::string& line : BootReportLines(image.Boot)) out.Line(line);
+  }
+  return ExitOk;
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{"Dravik: floppy disk images at the level of tracks and sectors", "dravik-cli"};
+  app.require_subcommand(1);
+  std::string encoding = "utf-8";
+  app.add_option("--encoding", encoding, "Text output: utf-8 (default) or gbk, the bytes as they are")
+      ->check(CLI::IsMember({"utf-8", "gbk"}))
+      ->capture_default_str();
+
+  std::string path;
+  bool json = false;
+  CLI::App* open = app.add_subcommand("open", "Open an image and print the log the window would show");
+  open->add_option("PATH", path, "Image file")->required();
+  CLI::App* list = app.add_subcommand("list", "List every file and folder of an image");
+  list->add_option("IMAGE", path, "Image file")->required();
+  list->add_flag("--json", json, "A JSON array of nodes");
+  CLI::App* info = app.add_subcommand("info", "Show the boot parameters of an image");
+  info->add_option("IMAGE", path, "Image file")->required();
+  info->add_flag("--json", json, "A JSON object");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == static_cast<int>(CLI::ExitCodes::Success) ? ExitOk : ExitUsage;
+  }
+
+  TCliOutput out(encoding == "gbk" ? TTextEncoding::Gbk : TTextEncoding::Utf8);
+  TFloppyImg image;
+  if (!image.WorkDirError.empty()) {
+    TCliOutput::Error("working folder", image.WorkDirError);
+    return ExitFailed;
+  }
+  if (open->parsed()) return CommandOpen(image, out, path);
+  if (list->parsed()) return CommandList(image, out, path, json);
+  return CommandInfo(image, out, path, json);
+}
+
+}  // namespace
+}  // namespace dravik
+
+int main(int argc, char** argv) { return dravik::Run(argc, argv); }

@@ -1,0 +1,27 @@
+// The parts of a DOS stamp (date in the high 16 bits, time in the low 16 bits, local time)
+// and whether they name a real moment.
+#include "fat/DateParts.h"
+
+namespace dravik {
+
+TDateParts SplitDosStamp(uint32_t stamp) {
+  TDateParts parts{};
+  parts.Year = static_cast<uint16_t>(1980 + ((stamp >> 25) & 0x7F));
+  parts.Month = static_cast<uint16_t>((stamp >> 21) & 0x0F);
+  parts.Day = static_cast<uint16_t>((stamp >> 16) & 0x1F);
+  parts.Hour = static_cast<uint16_t>((stamp >> 11) & 0x1F);
+  parts.Minute = static_cast<uint16_t>((stamp >> 5) & 0x3F);
+  parts.Second = static_cast<uint16_t>((stamp & 0x1F) * 2);
+  return parts;
+}
+
+bool IsRealDate(const TDateParts& parts) {
+  static constexpr uint8_t DaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (parts.Month < 1 || parts.Month > 12 || parts.Day < 1) return false;
+  if (parts.Day > DaysInMonth[parts.Month - 1]) return false;
+  bool leap = (parts.Year % 4 == 0 && parts.Year % 100 != 0) || parts.Year % 400 == 0;
+  if (parts.Month == 2 && parts.Day == 29 && !leap) return false;
+  return parts.Hour < 24 && parts.Minute < 60 && parts.Second < 60;
+}
+
+}  // namespace dravik

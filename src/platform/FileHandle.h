@@ -1,0 +1,32 @@
+// File handles of the session: POSIX descriptors opened close-on-exec and never 0, 1 or 2,
+// with positioned reads and writes that carry on over short transfers and interrupted calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dravik {
+
+// A handle of 0 or less means "not open"; a failed open gives -1.
+using THandle = int32_t;
+constexpr THandle NoHandle = 0;
+constexpr THandle FailedHandle = -1;
+
+// Opens an image for reading. Only regular files and block devices are accepted, and a FIFO
+// never blocks the caller. On failure returns FailedHandle and sets *error to an errno value.
+THandle OpenForReading(const std::string& path, int* error);
+
+// Closes the handle when it is open and sets it to NoHandle; -1 and 0 are left unchanged.
+void CloseHandle(THandle& handle);
+
+// Size of the file behind the handle, or -1 when it cannot be found.
+int64_t HandleSize(THandle handle);
+
+// Reads up to length bytes at offset; returns how many arrived before the end of the file or an error.
+size_t ReadAt(THandle handle, uint64_t offset, void* buffer, size_t length);
+
+// Hands out a descriptor of 3 or above for fd (closing fd when it had to move it), or -1.
+int KeepAwayFromStandardStreams(int fd);
+
+}  // namespace dravik

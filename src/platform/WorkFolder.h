@@ -1,0 +1,18 @@
+// The working folder "~DiskImage~" in the user's temporary folder, which holds disk images read
+// from a drive and converted images. A shared /tmp is open to every user, so it is checked first.
+#pragma once
+
+#include <string>
+
+namespace dravik {
+
+struct TWorkFolder {
+  std::string Path;   // without a trailing separator
+  std::string Error;  // empty when the folder is ready for use
+};
+
+// $TMPDIR (else /tmp) + "/~DiskImage~", created with mode 0700 when missing. Refused when it is a
+// symbolic link, not a folder, or owned by another user: files we create there must stay ours.
+TWorkFolder PrepareWorkFolder();
+
+}  // namespace dravik

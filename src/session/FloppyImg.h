@@ -1,0 +1,82 @@
+// TFloppyImg: the one open floppy image - file handle, boot parameters, FAT copy, directory
+// tree and working folder - with every operation on images and drives and its three events.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fat/DateParts.h"
+#include "fat/DirTreeNode.h"
+#include "platform/FileHandle.h"
+#include "session/BootParams.h"
+
+namespace dravik {
+
+class TFloppyImg;
+
+using TProcessCallBack = std::function<void(TFloppyImg* Sender, int32_t Pos, int32_t Max, bool ReadOrWrite)>;
+using TOnErrorEvent = std::function<void(TFloppyImg* Sender, uint32_t SectorIndex, uint32_t ErrorCode,
+                                         const std::string& ErrorInfo, bool& ProcessContinue)>;
+using TShowTestInfo = std::function<void(TFloppyImg* sender, const std::string& testInfo)>;
+
+// Results of LoadImage.
+constexpr int LoadNothing = 0;
+constexpr int LoadedRaw = 1;
+constexpr int LoadedTrackImage = 2;
+constexpr int LoadedHeaderImage = 3;
+
+// Values of PlatformId; 2 selects the raw-device drive mechanism.
+constexpr uint32_t PlatformWin32s = 0;
+constexpr uint32_t PlatformWin9x = 1;
+constexpr uint32_t PlatformNT = 2;
+
+class TFloppyImg {
+ public:
+  // Create: records the platform and makes sure the working folder exists. When the folder
+  // cannot be used, WorkDirError says why and the host must not go on.
+  explicit TFloppyImg(void* AOwner = nullptr);
+  // Destroy: CloseImage; files in the working folder stay.
+  ~TFloppyImg();
+  TFloppyImg(const TFloppyImg&) = delete;
+  TFloppyImg& operator=(const TFloppyImg&) = delete;
+
+  void Report(const std::string& Text);
+  std::string DateTimeText(const TDateParts& Parts) const;
+  std::string UnicodeToGbk(uint16_t Unit) const;
+  int LongNameLevel() const { return 4; }
+  TDateParts SplitFatDateTime(uint32_t Stamp) const;
+  bool IsRawImage(THandle Image);
+  uint32_t ClusterOffset(uint16_t Cluster) const;
+  uint16_t FatEntry(uint16_t Cluster) const;
+  void BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Entries, THandle Image);
+  void ListTree(const TDirTreeNode* Node);
+  int LoadImage(const std::string& Path);
+  void CloseImage();
+
+  // Fields, in the order of the component.
+  uint8_t CopyHeader[184] = {};
+  std::vector<uint8_t> Fat;  // first FAT copy of the open volume, FatBytes long, or empty
+  uint16_t ClusterBytes = 0;
+  uint8_t EntriesPerCluster = 0;
+  int32_t DataOffset = 0;
+  uint16_t FatBytes = 0;
+  std::string WorkDir;
+  uint32_t PlatformId = 0;
+  TProcessCallBack DiskIOCallBack;
+  TOnErrorEvent OnErro;
+  TShowTestInfo TestInfo;
+  THandle ImageHandle = NoHandle;
+  TBootParams Boot{};
+  std::unique_ptr<TDirTreeNode> Root;
+  std::string TempImagePath;
+
+  // Why the working folder cannot be used (empty when it can).
+  std::string WorkDirError;
+  // errno of the last failed open in LoadImage, 0 after a successful one.
+  int LastOpenError = 0;
+};
+
+}  // namespace dravik

@@ -1,0 +1,81 @@
+// LoadImage and IsRawImage: open an image, recognise its format, derive the FAT12 geometry
+// from the boot parameters, read the first FAT and the root directory and build the tree.
+#include <cstring>
+#include <limits>
+
+#include "session/FloppyImg.h"
+#include "session/TempImageName.h"
+
+namespace dravik {
+
+namespace {
+constexpr size_t SectorBytes = 512;
+constexpr size_t DirEntryBytes = 32;
+
+// Blanks and control characters (codes below 33) leave both ends; the rest stays as given.
+std::string TrimControls(const std::string& path) {
+  size_t first = 0;
+  size_t last = path.size();
+  while (first < last && static_cast<unsigned char>(path[first]) < 33) ++first;
+  while (last > first && static_cast<unsigned char>(path[last - 1]) < 33) --last;
+  return path.substr(first, last - first);
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+}  // namespace
+
+bool TFloppyImg::IsRawImage(THandle Image) {
+  int64_t size = HandleSize(Image);
+  // The size is a signed 32-bit value: files of 2 GB and more never pass.
+  if (size < 0 || size > std::numeric_limits<int32_t>::max()) return false;
+  uint8_t sector[SectorBytes];
+  if (ReadAt(Image, 0, sector, sizeof sector) < sizeof sector) return false;
+  CopyBootParams(Boot, sector);
+  EntriesPerCluster = static_cast<uint8_t>((Boot.SectorsPerCluster * Boot.BytesPerSector) / 32);
+  if (Boot.TotalSectors != 0) Boot.SectorCount = Boot.TotalSectors;
+  uint32_t expected = static_cast<uint32_t>(SectorBytes) * Boot.SectorCount;  // 32-bit product, as stored
+  return Boot.BytesPerSector == SectorBytes && static_cast<uint32_t>(size) == expected;
+}
+
+int TFloppyImg::LoadImage(const std::string& Path) {
+  CloseImage();
+  const std::string path = TrimControls(Path);
+  const std::string upper = UpperAscii(path);
+
+  // Linux names are case-sensitive, so the file is opened under the name as given.
+  ImageHandle = OpenForReading(path, &LastOpenError);
+  TempImagePath = WorkDir + "/" + TempImageName(upper);
+
+  int result = LoadNothing;
+  if (IsRawImage(ImageHandle)) {
+    result = LoadedRaw;
+  } else {
+    Report("Unknown format loaded!");
+  }
+  if (result == LoadNothing) return result;
+
+  const uint32_t fatOffset = static_cast<uint32_t>(Boot.ReservedSectors) * Boot.BytesPerSector;
+  FatBytes = static_cast<uint16_t>(Boot.SectorsPerFat * Boot.BytesPerSector);
+  const uint32_t rootOffset = static_cast<uint32_t>(Boot.FatCount) * FatBytes + fatOffset;
+  // Kept to 16 bits like the other sizes; the root node below never promises more slots than fit.
+  const uint16_t rootSize = static_cast<uint16_t>(Boot.RootEntries * DirEntryBytes);
+  DataOffset = static_cast<int32_t>(rootOffset + rootSize);
+  ClusterBytes = static_cast<uint16_t>(Boot.SectorsPerCluster * Boot.BytesPerSector);
+
+  Fat.assign(FatBytes, 0);
+  std::vector<uint8_t> rootEntries(rootSize, 0);
+  ReadAt(ImageHandle, fatOffset, Fat.data(), Fat.size());
+  ReadAt(ImageHandle, rootOffset, rootEntries.data(), rootEntries.size());
+
+  Root = std::make_unique<TDirTreeNode>();
+  Root->Attr = AttrDirectory;
+  Root->Size = static_cast<int32_t>(rootSize / DirEntryBytes);
+  BuildDirTree(Root.get(), rootEntries, ImageHandle);
+  return result;
+}
+
+}  // namespace dravik

@@ -1,0 +1,21 @@
+// The log of opening an image, as the window shows it and the command line prints it:
+// the listing, the boot-parameter report and "Loaded... " with the path.
+#include "session/OpenImageLog.h"
+
+namespace dravik {
+
+int OpenImageWithLog(TFloppyImg& image, const std::string& path, std::string& imagePath, const TAddLine& addLine) {
+  imagePath = path;
+  int result = image.LoadImage(imagePath);
+  if (result > LoadNothing) {
+    if (result > LoadedRaw) imagePath = image.TempImagePath;
+    image.ListTree(image.Root.get());
+    for (const std::string& line : BootReportLines(image.Boot)) addLine(line);
+  }
+  CloseHandle(image.ImageHandle);
+  image.ImageHandle = NoHandle;  // also after a failed open
+  addLine("Loaded... " + path);
+  return result;
+}
+
+}  // namespace dravik
