@@ -1,0 +1,56 @@
+// Shared helpers of the test suites: scratch folders, files, GBK literals, running commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fixtures/Fat12Builder.h"
+#include "session/FloppyImg.h"
+
+namespace dravik::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TScratchDir {
+ public:
+  TScratchDir();
+  ~TScratchDir();
+  TScratchDir(const TScratchDir&) = delete;
+  TScratchDir& operator=(const TScratchDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+// Writes the built image into dir and loads it; the result of LoadImage.
+int LoadBuilt(TFloppyImg& image, const fixtures::TFat12Builder& disk, const TScratchDir& dir);
+
+// The names of a folder's children, in order.
+std::vector<std::string> ChildNames(const TDirTreeNode& folder);
+
+// The GBK bytes of UTF-8 text, for comparing with the session's strings.
+std::string Gbk(const std::string& utf8);
+
+// Collects every line the session reports from its construction on.
+struct TCapture {
+  explicit TCapture(TFloppyImg& image);
+  std::vector<std::string> lines;
+};
+
+struct TCommandResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// Runs argv (no shell) with standard input closed and collects both output streams.
+TCommandResult RunCommand(const std::vector<std::string>& argv);
+
+// Whether a program is on PATH.
+bool HaveProgram(const std::string& name);
+
+}  // namespace dravik::testing

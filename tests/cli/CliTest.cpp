@@ -1,0 +1,117 @@
+// dravik-cli as scripts meet it: output of open, list and info, encodings, JSON, exit codes.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+#include "fixtures/SampleDisk.h"
+
+namespace dravik {
+namespace {
+
+using testing::RunCommand;
+using testing::TCommandResult;
+using testing::TScratchDir;
+
+const std::string Cli = DRAVIK_CLI;
+const std::string Sample = std::string(DRAVIK_SAMPLES) + "/sample.img";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+TEST(Samples, TheBundledSampleIsWhatTheBuilderMakes) {
+  std::vector<uint8_t> built = fixtures::SampleDisk().Build();
+  EXPECT_TRUE(testing::ReadFile(Sample) == built) << "run make_samples samples/ after changing the sample disk";
+}
+
+TEST(Cli, OpenPrintsTheWindowLogInUtf8OrGbk) {
+  TCommandResult r = RunCommand({Cli, "open", Sample});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GT(lines.size(), 15u);
+  EXPECT_EQ(lines[0], "           <DIR>    2241980年0月0日 0:0:0  ");
+  EXPECT_EQ(lines[1], "   A     85  2005年7月12日 9:5:0  \\README.TXT");
+  EXPECT_EQ(lines[3], "   A     10  2003年3月8日 14:30:44  \\中文说明.txt");
+  EXPECT_EQ(lines[lines.size() - 4], "-----     磁盘卷标:DRAVIK     ");
+  EXPECT_EQ(lines.back(), "Loaded... " + Sample);
+
+  TCommandResult gbk = RunCommand({Cli, "--encoding", "gbk", "open", Sample});
+  ASSERT_EQ(gbk.exitCode, 0);
+  EXPECT_EQ(Lines(gbk.out)[3], testing::Gbk(lines[3]));
+}
+
+TEST(Cli, ListAndInfoAsJson) {
+  TCommandResult list = RunCommand({Cli, "list", "--json", Sample});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  nlohmann::json nodes = nlohmann::json::parse(list.out);
+  ASSERT_TRUE(nodes.is_array());
+  EXPECT_EQ(nodes[0]["path"], "");
+  EXPECT_EQ(nodes[0]["size"], 224);
+  EXPECT_EQ(nodes[0]["write_time"], nullptr);
+  nlohmann::json notes;
+  for (const auto& n : nodes)
+    if (n["path"] == "Program Files/TOOLS/notes for later.txt") notes = n;
+  ASSERT_FALSE(notes.is_null());
+  EXPECT_EQ(notes["name"], "notes for later.txt");
+  EXPECT_EQ(notes["dir"], false);
+  EXPECT_EQ(notes["attr"], 0x22);
+  EXPECT_EQ(notes["size"], 15);
+  EXPECT_EQ(notes["write_time"], "2002-02-28T17:45:10");
+  EXPECT_EQ(notes["access_time"], "2002-02-28T00:00:00");
+
+  TCommandResult info = RunCommand({Cli, "info", "--json", Sample});
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  nlohmann::json boot = nlohmann::json::parse(info.out);
+  EXPECT_EQ(boot["bytes_per_sector"], 512);
+  EXPECT_EQ(boot["total_sectors"], 2880);
+  EXPECT_EQ(boot["media_descriptor"], 240);
+  EXPECT_EQ(boot["volume_label"], "DRAVIK     ");
+  EXPECT_EQ(boot["file_system_type"], "FAT12   ");
+
+  TCommandResult text = RunCommand({Cli, "info", Sample});
+  ASSERT_EQ(text.exitCode, 0);
+  EXPECT_EQ(Lines(text.out).size(), 13u);
+  EXPECT_EQ(Lines(RunCommand({Cli, "list", Sample}).out).size(), nodes.size());
+}
+
+TEST(Cli, FailuresGiveOneClearLineAndTheirExitStatus) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "notes.txt", {'h', 'i'});
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errorPart;
+  } cases[] = {
+      {{"info", dir / "missing.img"}, 1, "missing.img: No such file or directory"},
+      {{"list", dir / "notes.txt"}, 1, "notes.txt: not a floppy image of a known format"},
+      {{"open", dir.Path()}, 1, "Is a directory"},
+      {{}, 2, ""},
+      {{"list"}, 2, "IMAGE is required"},
+      {{"frobnicate", Sample}, 2, ""},
+      {{"--encoding", "latin1", "info", Sample}, 2, "latin1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{Cli};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    TCommandResult r = RunCommand(argv);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << r.err;
+    if (c.exitCode == 1) {
+      EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+      EXPECT_EQ(r.err.rfind("dravik-cli: ", 0), 0u) << r.err;
+    }
+  }
+  TCommandResult open = RunCommand({Cli, "open", dir / "notes.txt"});
+  EXPECT_EQ(open.exitCode, 1);
+  EXPECT_EQ(Lines(open.out), (std::vector<std::string>{"Unknown format loaded!", "Loaded... " + (dir / "notes.txt")}));
+  EXPECT_EQ(RunCommand({Cli, "--help"}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace dravik

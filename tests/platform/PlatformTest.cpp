@@ -1,0 +1,130 @@
+// The platform layer: descriptors, same-file test, working folder, GBK conversion.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "TestSupport.h"
+#include "platform/FileHandle.h"
+#include "platform/GbkText.h"
+#include "platform/SameFile.h"
+#include "platform/WorkFolder.h"
+
+namespace dravik {
+namespace {
+
+using testing::TScratchDir;
+
+TEST(FileHandle, NeverHandsOutAStandardStreamDescriptor) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "f", {1, 2, 3});
+  int savedStdin = dup(0);
+  ASSERT_GE(savedStdin, 0);
+  close(0);  // as when a program starts with standard input closed
+  int error = 0;
+  THandle h = OpenForReading(dir / "f", &error);
+  dup2(savedStdin, 0);
+  close(savedStdin);
+  ASSERT_GE(h, 3);
+  EXPECT_NE(fcntl(h, F_GETFD) & FD_CLOEXEC, 0);
+  uint8_t bytes[8] = {};
+  EXPECT_EQ(ReadAt(h, 1, bytes, sizeof bytes), 2u);
+  EXPECT_EQ(bytes[0], 2);
+  CloseHandle(h);
+  EXPECT_EQ(h, NoHandle);
+}
+
+TEST(FileHandle, RefusesWhatIsNotAFileWithoutBlocking) {
+  TScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int error = 0;
+  EXPECT_EQ(OpenForReading(dir / "fifo", &error), FailedHandle);  // would block without O_NONBLOCK
+  EXPECT_EQ(error, EINVAL);
+  EXPECT_EQ(OpenForReading(dir.Path(), &error), FailedHandle);
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(OpenForReading(dir / "missing", &error), FailedHandle);
+  EXPECT_EQ(error, ENOENT);
+  THandle failed = FailedHandle;
+  CloseHandle(failed);
+  EXPECT_EQ(failed, FailedHandle);
+}
+
+TEST(SameFile, RecognisesOtherPathFormsAndHardLinks) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "a.img", {0});
+  testing::WriteFile(dir / "b.img", {0});
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  ASSERT_EQ(link((dir / "a.img").c_str(), (dir / "sub/hard.img").c_str()), 0);
+  EXPECT_TRUE(IsSameFile(dir / "a.img", dir / "sub/../a.img"));
+  EXPECT_TRUE(IsSameFile(dir / "a.img", dir / "sub/hard.img"));
+  EXPECT_FALSE(IsSameFile(dir / "a.img", dir / "b.img"));
+  EXPECT_FALSE(IsSameFile(dir / "a.img", dir / "missing"));
+  int error = 0;
+  THandle h = OpenForReading(dir / "a.img", &error);
+  EXPECT_TRUE(IsSameFile(h, dir / "sub/hard.img"));
+  EXPECT_FALSE(IsSameFile(h, dir / "b.img"));
+  CloseHandle(h);
+}
+
+class WorkFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TMPDIR");
+    hadTmp_ = old != nullptr;
+    if (hadTmp_) oldTmp_ = old;
+    setenv("TMPDIR", (tmp_.Path() + "//").c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadTmp_)
+      setenv("TMPDIR", oldTmp_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  TScratchDir tmp_;
+  bool hadTmp_ = false;
+  std::string oldTmp_;
+};
+
+TEST_F(WorkFolderTest, CreatesAPrivateFolderAndKeepsAnExistingOne) {
+  TWorkFolder folder = PrepareWorkFolder();
+  EXPECT_EQ(folder.Error, "");
+  EXPECT_EQ(folder.Path, tmp_ / "~DiskImage~");
+  struct stat st {};
+  ASSERT_EQ(lstat(folder.Path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  testing::WriteFile(folder.Path + "/a.img", {7});
+  EXPECT_EQ(PrepareWorkFolder().Error, "");
+  EXPECT_EQ(testing::ReadFile(folder.Path + "/a.img"), std::vector<uint8_t>{7});
+}
+
+TEST_F(WorkFolderTest, RefusesASymbolicLinkOrAFolderOfAnotherUser) {
+  ASSERT_EQ(mkdir((tmp_ / "elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((tmp_ / "elsewhere").c_str(), (tmp_ / "~DiskImage~").c_str()), 0);
+  EXPECT_NE(PrepareWorkFolder().Error.find("symbolic link"), std::string::npos);
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  ASSERT_EQ(unlink((tmp_ / "~DiskImage~").c_str()), 0);
+  ASSERT_EQ(mkdir((tmp_ / "~DiskImage~").c_str(), 0700), 0);
+  ASSERT_EQ(chown((tmp_ / "~DiskImage~").c_str(), 65534, 65534), 0);
+  EXPECT_NE(PrepareWorkFolder().Error.find("another user"), std::string::npos);
+}
+
+TEST(GbkText, ConvertsBothWaysAndEscapesWhatDoesNotDecode) {
+  struct Case {
+    std::string gbk, utf8;
+  } cases[] = {
+      {"\xD6\xD0\xCE\xC4.txt", "中文.txt"},
+      {"plain", "plain"},
+      {"\xFF" "A", "%FFA"},   // not a GBK byte at all
+      {"A\xD6", "A%D6"},      // a lead byte cut short at the end
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8) << c.utf8;
+  EXPECT_EQ(Utf8ToGbk("中文"), "\xD6\xD0\xCE\xC4");
+  EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no GBK code
+}
+
+}  // namespace
+}  // namespace dravik
