@@ -68,7 +68,8 @@ class TConverter {
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
-  TConverter converter("UTF-8", "GBK");
+  // Opening a converter loads its tables: keep one per thread.
+  thread_local TConverter converter("UTF-8", "GBK");
   return converter.Convert(gbk, 1, [](std::string_view bad, std::string& out) {
     char escaped[4];
     std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(bad[0]));
@@ -77,7 +78,7 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
-  TConverter converter("GBK", "UTF-8");
+  thread_local TConverter converter("GBK", "UTF-8");
   return converter.Convert(utf8, 0, [](std::string_view, std::string& out) { out += '?'; });
 }
 

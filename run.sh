@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Dravik and opens an image (the bundled sample by default).
+# Usage: ./run.sh [IMAGE]
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/common.sh
+
+ensure_packages "${DRAVIK_PACKAGES[@]}"
+configure_and_build build >/dev/null
+image=${1:-samples/sample.img}
+exec build/src/dravik-cli open "$image"
