@@ -48,22 +48,24 @@ nlohmann::json TreeJson(const TDirTreeNode* root) {
 }
 
 nlohmann::json BootJson(const TBootParams& boot) {
+  // Fields of the packed record are copied out: a reference to one may be misaligned.
+  auto value = [](auto field) { return field; };
   return {
-      {"bytes_per_sector", boot.BytesPerSector},
-      {"sectors_per_cluster", boot.SectorsPerCluster},
-      {"reserved_sectors", boot.ReservedSectors},
-      {"fat_count", boot.FatCount},
-      {"root_entries", boot.RootEntries},
-      {"total_sectors", boot.TotalSectors},
-      {"media_descriptor", boot.MediaDescriptor},
-      {"sectors_per_fat", boot.SectorsPerFat},
-      {"sectors_per_track", boot.SectorsPerTrack},
-      {"heads", boot.Heads},
-      {"hidden_sectors", boot.HiddenSectors},
-      {"sector_count", boot.SectorCount},
-      {"drive_number", boot.DriveNumber},
-      {"boot_signature", boot.BootSignature},
-      {"volume_serial", boot.VolumeSerial},
+      {"bytes_per_sector", value(boot.BytesPerSector)},
+      {"sectors_per_cluster", value(boot.SectorsPerCluster)},
+      {"reserved_sectors", value(boot.ReservedSectors)},
+      {"fat_count", value(boot.FatCount)},
+      {"root_entries", value(boot.RootEntries)},
+      {"total_sectors", value(boot.TotalSectors)},
+      {"media_descriptor", value(boot.MediaDescriptor)},
+      {"sectors_per_fat", value(boot.SectorsPerFat)},
+      {"sectors_per_track", value(boot.SectorsPerTrack)},
+      {"heads", value(boot.Heads)},
+      {"hidden_sectors", value(boot.HiddenSectors)},
+      {"sector_count", value(boot.SectorCount)},
+      {"drive_number", value(boot.DriveNumber)},
+      {"boot_signature", value(boot.BootSignature)},
+      {"volume_serial", value(boot.VolumeSerial)},
       {"volume_label", FieldJson(boot.VolumeLabel, sizeof boot.VolumeLabel)},
       {"file_system_type", FieldJson(boot.FileSystemType, sizeof boot.FileSystemType)},
   };

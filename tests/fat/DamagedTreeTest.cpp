@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "TestSupport.h"
 #include "fat/Listing.h"
@@ -153,6 +154,33 @@ TEST(DamagedTree, ThousandsOfNestedFoldersNeedNoDeepRecursion) {
   EXPECT_EQ(deepest.size(), deepest.find("\\DEEP") + 5u * depth);
   image.CloseImage();  // and the tree is released without recursion
   EXPECT_EQ(image.Root, nullptr);
+}
+
+TEST(DamagedTree, VolumesOfRandomBytesLoadAndListWithinTheirBuffers) {
+  // Any boot fields and any directory bytes; only the fields that make the file raw are set.
+  TScratchDir dir;
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<uint8_t> bytes(1474560);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    if (round % 2 == 0) {
+      // Half the rounds keep a plausible geometry so that the scan reaches deep into the data.
+      TFat12Builder plain;
+      std::vector<uint8_t> boot = plain.Build();
+      std::copy(boot.begin(), boot.begin() + 62, bytes.begin());
+    }
+    bytes[11] = 0x00;
+    bytes[12] = 0x02;
+    bytes[19] = 0x40;
+    bytes[20] = 0x0B;
+    testing::WriteFile(dir / "random.img", bytes);
+    TFloppyImg image;
+    size_t lines = 0;
+    image.TestInfo = [&lines](TFloppyImg*, const std::string&) { ++lines; };
+    ASSERT_EQ(image.LoadImage(dir / "random.img"), LoadedRaw) << round;
+    image.ListTree(image.Root.get());
+    EXPECT_GE(lines, 1u);
+  }
 }
 
 }  // namespace

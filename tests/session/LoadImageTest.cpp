@@ -122,7 +122,7 @@ TEST(LoadImage, TakesTheSectorCountFromThe16BitFieldWhenItIsSet) {
   testing::WriteFile(dir / "x.img", BareImage(737280, 512, 1440, 0xDEADBEEF));
   TFloppyImg image;
   ASSERT_EQ(image.LoadImage(dir / "x.img"), LoadedRaw);
-  EXPECT_EQ(image.Boot.SectorCount, 1440u);
+  EXPECT_EQ(uint32_t{image.Boot.SectorCount}, 1440u);
 }
 
 TEST(LoadImage, TrimsThePathAndNamesTheTemporaryImage) {
