@@ -19,8 +19,8 @@ void TCliOutput::Utf8(const std::string& text) {
   std::fputc('\n', stdout);
 }
 
-void TCliOutput::Error(const std::string& what, const std::string& reason) {
-  std::fprintf(stderr, "dravik-cli: %s: %s\n", what.c_str(), reason.c_str());
-}
+void TCliOutput::Error(const std::string& what, const std::string& reason) { Error(what + ": " + reason); }
+
+void TCliOutput::Error(const std::string& line) { std::fprintf(stderr, "dravik-cli: %s\n", line.c_str()); }
 
 }  // namespace dravik

@@ -17,6 +17,8 @@ class TCliOutput {
   static void Utf8(const std::string& text);
   // "dravik-cli: what: reason" on stderr.
   static void Error(const std::string& what, const std::string& reason);
+  // "dravik-cli: line" on stderr, for a line that already names the file.
+  static void Error(const std::string& line);
 
  private:
   TTextEncoding encoding_;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "fat/DateParts.h"
+#include "platform/DosStamp.h"
 #include "fat/Listing.h"
 #include "platform/GbkText.h"
 

@@ -1,6 +1,7 @@
 // dravik-cli: the command-line host of the image session, for scripts and tests.
 // Exit status: 0 success, 1 the operation failed, 2 a usage error.
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <map>
@@ -8,6 +9,8 @@
 
 #include "cli/CliOutput.h"
 #include "cli/JsonReport.h"
+#include "platform/FileCopy.h"
+#include "platform/SameFile.h"
 #include "session/FloppyImg.h"
 #include "session/OpenImageLog.h"
 
@@ -24,13 +27,13 @@ std::string LoadFailure(const TFloppyImg& image) {
   return "not a floppy image of a known format";
 }
 
-// Loads path quietly; on failure prints the error line and returns false.
-bool LoadQuietly(TFloppyImg& image, const std::string& path) {
-  int result = image.LoadImage(path);
+// Loads path quietly and closes the file again; on failure prints the error line.
+int LoadQuietly(TFloppyImg& image, const std::string& path) {
+  const int result = image.LoadImage(path);
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;
   if (result == LoadNothing) TCliOutput::Error(path, LoadFailure(image));
-  return result != LoadNothing;
+  return result;
 }
 
 int CommandOpen(TFloppyImg& image, const TCliOutput& out, const std::string& path) {
@@ -43,7 +46,7 @@ int CommandOpen(TFloppyImg& image, const TCliOutput& out, const std::string& pat
 }
 
 int CommandList(TFloppyImg& image, const TCliOutput& out, const std::string& path, bool json) {
-  if (!LoadQuietly(image, path)) return ExitFailed;
+  if (LoadQuietly(image, path) == LoadNothing) return ExitFailed;
   if (json) {
     TCliOutput::Utf8(TreeJson(image.Root.get()).dump(2));
   } else {
@@ -54,11 +57,48 @@ int CommandList(TFloppyImg& image, const TCliOutput& out, const std::string& pat
 }
 
 int CommandInfo(TFloppyImg& image, const TCliOutput& out, const std::string& path, bool json) {
-  if (!LoadQuietly(image, path)) return ExitFailed;
+  if (LoadQuietly(image, path) == LoadNothing) return ExitFailed;
   if (json) {
     TCliOutput::Utf8(BootJson(image.Boot).dump(2));
   } else {
     for (const std::string& line : BootReportLines(image.Boot)) out.Line(line);
+  }
+  return ExitOk;
+}
+
+int CommandExtract(TFloppyImg& image, const std::string& path, const std::string& folder) {
+  if (image.LoadImage(path) == LoadNothing) {
+    TCliOutput::Error(path, LoadFailure(image));
+    return ExitFailed;
+  }
+  image.ExtractTree(image.Root.get(), folder);
+  CloseHandle(image.ImageHandle);
+  image.ImageHandle = NoHandle;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    TCliOutput::Error(folder, "cannot create the folder");
+    return ExitFailed;
+  }
+  return ExitOk;
+}
+
+int CommandSave(TFloppyImg& image, const std::string& path, const std::string& out, bool force) {
+  const int result = LoadQuietly(image, path);
+  if (result == LoadNothing) return ExitFailed;
+  // After a conversion the current image is the raw file in the working folder.
+  const std::string source = result > LoadedRaw ? image.TempImagePath : path;
+  if (IsSameFile(source, out) || IsSameFile(path, out)) {
+    TCliOutput::Error(out, "is the image being saved; choose another name");
+    return ExitFailed;
+  }
+  struct stat st {};
+  if (!force && lstat(out.c_str(), &st) == 0) {
+    TCliOutput::Error(out, "already exists (--force replaces it)");
+    return ExitFailed;
+  }
+  if (std::string failure = CopyImageFile(source, out); !failure.empty()) {
+    TCliOutput::Error(failure);
+    return ExitFailed;
   }
   return ExitOk;
 }
@@ -81,6 +121,15 @@ int Run(int argc, char** argv) {
   CLI::App* info = app.add_subcommand("info", "Show the boot parameters of an image");
   info->add_option("IMAGE", path, "Image file")->required();
   info->add_flag("--json", json, "A JSON object");
+  std::string target;
+  CLI::App* extract = app.add_subcommand("extract", "Write every file and folder of an image into a folder");
+  extract->add_option("IMAGE", path, "Image file")->required();
+  extract->add_option("FOLDER", target, "Target folder (created when missing)")->required();
+  bool force = false;
+  CLI::App* save = app.add_subcommand("save", "Save the raw sector dump of an image (converted when needed)");
+  save->add_option("IMAGE", path, "Image file")->required();
+  save->add_option("OUT", target, "New image file")->required();
+  save->add_flag("--force", force, "Replace OUT when it exists");
 
   try {
     app.parse(argc, argv);
@@ -97,7 +146,9 @@ int Run(int argc, char** argv) {
   }
   if (open->parsed()) return CommandOpen(image, out, path);
   if (list->parsed()) return CommandList(image, out, path, json);
-  return CommandInfo(image, out, path, json);
+  if (info->parsed()) return CommandInfo(image, out, path, json);
+  if (extract->parsed()) return CommandExtract(image, path, target);
+  return CommandSave(image, path, target, force);
 }
 
 }  // namespace

@@ -49,6 +49,13 @@ THandle OpenForReading(const std::string& path, int* error) {
   return fd;
 }
 
+THandle CreateFresh(const std::string& path, int* error) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd >= 0) fd = KeepAwayFromStandardStreams(fd);
+  *error = fd < 0 ? errno : 0;
+  return fd < 0 ? FailedHandle : fd;
+}
+
 void CloseHandle(THandle& handle) {
   if (handle > 0) {
     close(handle);
@@ -71,6 +78,19 @@ size_t ReadAt(THandle handle, uint64_t offset, void* buffer, size_t length) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+size_t WriteAt(THandle handle, uint64_t offset, const void* buffer, size_t length) {
+  if (handle <= 0 || offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t put = pwrite(handle, in + done, length - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<size_t>(put);
   }
   return done;
 }

@@ -17,6 +17,10 @@ constexpr THandle FailedHandle = -1;
 // never blocks the caller. On failure returns FailedHandle and sets *error to an errno value.
 THandle OpenForReading(const std::string& path, int* error);
 
+// Creates path anew for reading and writing (emptying an older file of that name), never through
+// a symbolic link. On failure returns FailedHandle and sets *error.
+THandle CreateFresh(const std::string& path, int* error);
+
 // Closes the handle when it is open and sets it to NoHandle; -1 and 0 are left unchanged.
 void CloseHandle(THandle& handle);
 
@@ -25,6 +29,9 @@ int64_t HandleSize(THandle handle);
 
 // Reads up to length bytes at offset; returns how many arrived before the end of the file or an error.
 size_t ReadAt(THandle handle, uint64_t offset, void* buffer, size_t length);
+
+// Writes length bytes at offset; returns how many were written before an error.
+size_t WriteAt(THandle handle, uint64_t offset, const void* buffer, size_t length);
 
 // Hands out a descriptor of 3 or above for fd (closing fd when it had to move it), or -1.
 int KeepAwayFromStandardStreams(int fd);

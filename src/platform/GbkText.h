@@ -2,10 +2,15 @@
 // the terminal, JSON and Linux file names want UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace dravik {
+
+// 2 when text[i] and text[i + 1] form one GBK double-byte character, else 1. Used where a byte
+// such as "\" (0x5C), which can be the second byte of a character, must not be taken alone.
+size_t GbkCharLength(std::string_view text, size_t i);
 
 // Bytes that do not decode as GBK come out as "%XX" each, so the result is always valid UTF-8.
 std::string GbkToUtf8(std::string_view gbk);

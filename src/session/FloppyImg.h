@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fat/DateParts.h"
+#include "platform/DosStamp.h"
 #include "fat/DirTreeNode.h"
 #include "platform/FileHandle.h"
 #include "session/BootParams.h"
@@ -48,11 +48,17 @@ class TFloppyImg {
   std::string UnicodeToGbk(uint16_t Unit) const;
   int LongNameLevel() const { return 4; }
   TDateParts SplitFatDateTime(uint32_t Stamp) const;
+  bool SetFileTimes(int File, uint32_t CreateStamp, uint32_t AccessStamp, uint32_t WriteStamp) const;
+  bool IsHeaderImage(THandle Image);
   bool IsRawImage(THandle Image);
+  bool IsTrackImage(THandle Image);
+  bool ExpandTrackImage(THandle Source, THandle Dest);
+  bool ConvertHeaderImage(THandle Source, THandle Dest);
   uint32_t ClusterOffset(uint16_t Cluster) const;
   uint16_t FatEntry(uint16_t Cluster) const;
   void BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Entries, THandle Image);
   void ListTree(const TDirTreeNode* Node);
+  void ExtractTree(const TDirTreeNode* Node, const std::string& Folder);
   int LoadImage(const std::string& Path);
   void CloseImage();
 
@@ -72,6 +78,12 @@ class TFloppyImg {
   TBootParams Boot{};
   std::unique_ptr<TDirTreeNode> Root;
   std::string TempImagePath;
+
+  // Geometry of the image being recognised and converted (compressed track and header-prefixed).
+  uint16_t TrackDataStart = 0;
+  uint16_t TrackMapStart = 0;
+  uint8_t ImageLastTrack = 0;
+  uint8_t ImageSectors = 0;
 
   // Why the working folder cannot be used (empty when it can).
   std::string WorkDirError;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/SameFile.h"
 #include "session/FloppyImg.h"
 #include "session/TempImageName.h"
 
@@ -50,9 +51,26 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   ImageHandle = OpenForReading(path, &LastOpenError);
   TempImagePath = WorkDir + "/" + TempImageName(upper);
 
+  // A non-raw image is converted into TempImagePath, which then replaces it as the image.
+  // The name can reach the opened file itself (another path form, a hard link): POSIX would let
+  // the new file empty it, so that is refused before anything is created.
+  auto convertIntoTemp = [this](bool (TFloppyImg::*convert)(THandle, THandle)) {
+    int error = 0;
+    THandle dest = FailedHandle;
+    if (WorkDirError.empty() && !IsSameFile(ImageHandle, TempImagePath)) dest = CreateFresh(TempImagePath, &error);
+    if (dest > 0) (this->*convert)(ImageHandle, dest);
+    CloseHandle(ImageHandle);
+    ImageHandle = dest;
+    return IsRawImage(ImageHandle);
+  };
+
   int result = LoadNothing;
   if (IsRawImage(ImageHandle)) {
     result = LoadedRaw;
+  } else if (IsTrackImage(ImageHandle)) {
+    if (convertIntoTemp(&TFloppyImg::ExpandTrackImage)) result = LoadedTrackImage;
+  } else if (IsHeaderImage(ImageHandle)) {
+    if (convertIntoTemp(&TFloppyImg::ConvertHeaderImage)) result = LoadedHeaderImage;
   } else {
     Report("Unknown format loaded!");
   }

@@ -2,22 +2,15 @@
 // upper-cased path with its extension replaced by ".Im~".
 #include "session/TempImageName.h"
 
-namespace dravik {
+#include "platform/GbkText.h"
 
-namespace {
-bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool IsGbkTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
-}  // namespace
+namespace dravik {
 
 std::string TempImageName(const std::string& upperPath) {
   size_t nameStart = 0;
-  for (size_t i = 0; i < upperPath.size(); ++i) {
-    auto c = static_cast<unsigned char>(upperPath[i]);
-    if (IsGbkLead(c) && i + 1 < upperPath.size() && IsGbkTrail(static_cast<unsigned char>(upperPath[i + 1]))) {
-      ++i;
-      continue;
-    }
-    if (c == '/' || c == '\\' || c == ':') nameStart = i + 1;
+  for (size_t i = 0; i < upperPath.size(); i += GbkCharLength(upperPath, i)) {
+    const char c = upperPath[i];
+    if (GbkCharLength(upperPath, i) == 1 && (c == '/' || c == '\\' || c == ':')) nameStart = i + 1;
   }
   std::string name = upperPath.substr(nameStart);
   size_t dot = name.rfind('.');

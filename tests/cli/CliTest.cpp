@@ -24,9 +24,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(Samples, TheBundledSampleIsWhatTheBuilderMakes) {
-  std::vector<uint8_t> built = fixtures::SampleDisk().Build();
-  EXPECT_TRUE(testing::ReadFile(Sample) == built) << "run make_samples samples/ after changing the sample disk";
+TEST(Samples, TheBundledSamplesAreWhatTheWritersMake) {
+  for (const fixtures::TSample& sample : fixtures::Samples())
+    EXPECT_TRUE(testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/" + sample.name) == sample.bytes)
+        << sample.name << ": run make_samples samples after changing the sample disk";
 }
 
 TEST(Cli, OpenPrintsTheWindowLogInUtf8OrGbk) {

@@ -1,6 +1,6 @@
-// The parts of a DOS stamp (date in the high 16 bits, time in the low 16 bits, local time)
-// and whether they name a real moment.
-#include "fat/DateParts.h"
+// DOS stamps (date in the high 16 bits, time in the low 16 bits, local time): their parts,
+// whether they name a real moment, and that moment as a system time.
+#include "platform/DosStamp.h"
 
 namespace dravik {
 
@@ -22,6 +22,24 @@ bool IsRealDate(const TDateParts& parts) {
   bool leap = (parts.Year % 4 == 0 && parts.Year % 100 != 0) || parts.Year % 400 == 0;
   if (parts.Month == 2 && parts.Day == 29 && !leap) return false;
   return parts.Hour < 24 && parts.Minute < 60 && parts.Second < 60;
+}
+
+bool DosStampToTime(uint32_t stamp, timespec& time) {
+  const TDateParts parts = SplitDosStamp(stamp);
+  if (!IsRealDate(parts)) return false;
+  std::tm local{};
+  local.tm_year = parts.Year - 1900;
+  local.tm_mon = parts.Month - 1;
+  local.tm_mday = parts.Day;
+  local.tm_hour = parts.Hour;
+  local.tm_min = parts.Minute;
+  local.tm_sec = parts.Second;
+  local.tm_isdst = -1;  // whatever the zone's rules say for that day
+  const time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<time_t>(-1)) return false;
+  time.tv_sec = seconds;
+  time.tv_nsec = 0;
+  return true;
 }
 
 }  // namespace dravik

@@ -1,8 +1,9 @@
-// The parts of a DOS stamp (date in the high 16 bits, time in the low 16 bits, local time)
-// and whether they name a real moment.
+// DOS stamps (date in the high 16 bits, time in the low 16 bits, local time): their parts,
+// whether they name a real moment, and that moment as a system time.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 namespace dravik {
 
@@ -20,5 +21,8 @@ TDateParts SplitDosStamp(uint32_t stamp);
 
 // True when the parts are a calendar date (leap years counted) and a time of day.
 bool IsRealDate(const TDateParts& parts);
+
+// The moment a real local date and time names; false for any other stamp.
+bool DosStampToTime(uint32_t stamp, timespec& time);
 
 }  // namespace dravik

@@ -1,0 +1,110 @@
+// Header-prefixed images: the text-headed image ("MSD Image Version 1 ", 1,280-byte header) and
+// the type-byte image ("IM", one track of header). Recognition against the embedded boot sector
+// and conversion into a raw sector dump padded to the disk's full size.
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "fat/DirEntry.h"
+#include "session/FloppyImg.h"
+
+namespace dravik {
+
+namespace {
+constexpr size_t SectorBytes = 512;
+
+namespace TextHeader {
+constexpr char Signature[] = "MSD Image Version 1 ";
+constexpr size_t SignatureBytes = sizeof Signature - 1;
+constexpr uint64_t TrackCount = 67;   // tracks x heads
+constexpr uint64_t SectorCount = 77;  // sectors per track x heads
+constexpr int32_t Length = 1280;
+}  // namespace TextHeader
+
+namespace TypeHeader {
+constexpr uint8_t First = 0x49;   // 'I'
+constexpr uint8_t Second = 0x4D;  // 'M'
+constexpr uint64_t Type = 10;
+struct TGeometry {
+  uint8_t lastTrack;
+  uint8_t sectors;
+};
+constexpr TGeometry Geometries[] = {{39, 9}, {79, 15}, {79, 9}, {79, 18}};  // types 1 to 4
+}  // namespace TypeHeader
+
+// The size as a signed 32-bit value, as the positions of these formats are: -1 when larger.
+int64_t Size32(THandle image) {
+  const int64_t size = HandleSize(image);
+  return size > std::numeric_limits<int32_t>::max() ? -1 : size;
+}
+}  // namespace
+
+bool TFloppyImg::IsHeaderImage(THandle Image) {
+  char signature[TextHeader::SignatureBytes];
+  const bool textHeaded = ReadAt(Image, 0, signature, sizeof signature) == sizeof signature &&
+                          std::memcmp(signature, TextHeader::Signature, sizeof signature) == 0;
+  if (textHeaded) {
+    DataOffset = TextHeader::Length;
+    if (ReadAt(Image, TextHeader::Length + BootParamsOffset, &Boot, sizeof Boot) < sizeof Boot || Boot.Heads == 0)
+      return false;
+    uint8_t count[2];
+    if (ReadAt(Image, TextHeader::TrackCount, count, 2) < 2) return false;
+    ImageLastTrack = static_cast<uint8_t>(LoadLe16(count) / Boot.Heads - 1);
+    if (ReadAt(Image, TextHeader::SectorCount, count, 2) < 2) return false;
+    ImageSectors = static_cast<uint8_t>(LoadLe16(count) / Boot.Heads);
+    if (ImageSectors == 0) return false;
+  } else {
+    const int64_t size = Size32(Image);
+    if (size < 0 || size % SectorBytes != 0) return false;
+    uint8_t header[TypeHeader::Type + 1];
+    if (ReadAt(Image, 0, header, sizeof header) < sizeof header) return false;
+    if (header[0] != TypeHeader::First || header[1] != TypeHeader::Second) return false;
+    const uint8_t type = header[TypeHeader::Type];
+    if (type < 1 || type > std::size(TypeHeader::Geometries)) return false;
+    ImageLastTrack = TypeHeader::Geometries[type - 1].lastTrack;
+    ImageSectors = TypeHeader::Geometries[type - 1].sectors;
+    DataOffset = static_cast<int32_t>(ImageSectors * SectorBytes);
+    if (ReadAt(Image, static_cast<uint64_t>(DataOffset) + BootParamsOffset, &Boot, sizeof Boot) < sizeof Boot)
+      return false;
+  }
+  return Boot.BytesPerSector == SectorBytes && ImageSectors == Boot.SectorsPerTrack &&
+         (ImageLastTrack + 1u) * Boot.Heads * Boot.SectorsPerTrack == Boot.TotalSectors;
+}
+
+bool TFloppyImg::ConvertHeaderImage(THandle Source, THandle Dest) {
+  const int64_t size = Size32(Source);
+  if (size <= 0) return false;
+  const uint32_t spt = Boot.SectorsPerTrack;
+  if (spt == 0) return false;  // recognition never lets this through; guards the divisions below
+  // 32 bits: a sector count above 127 must not wrap the track length.
+  const size_t trackBytes = spt * SectorBytes;
+  const int64_t sectors = (size - DataOffset) / static_cast<int64_t>(SectorBytes);
+  const int64_t wholeTracks = sectors > 0 ? sectors / spt : 0;
+  const int64_t restSectors = sectors > 0 ? sectors % spt : 0;
+  std::vector<uint8_t> track(trackBytes);
+
+  uint64_t out = 0;
+  for (int64_t k = 0; k < wholeTracks; ++k) {
+    const uint64_t in = static_cast<uint64_t>(DataOffset) + static_cast<uint64_t>(k) * trackBytes;
+    if (ReadAt(Source, in, track.data(), trackBytes) < trackBytes) return false;
+    WriteAt(Dest, out, track.data(), trackBytes);
+    out += trackBytes;
+  }
+  if (restSectors > 0) {
+    const size_t restBytes = static_cast<size_t>(restSectors) * SectorBytes;
+    const uint64_t in = static_cast<uint64_t>(DataOffset) + static_cast<uint64_t>(wholeTracks) * trackBytes;
+    std::fill(track.begin(), track.end(), 0);
+    if (ReadAt(Source, in, track.data(), restBytes) < restBytes) return false;
+    WriteAt(Dest, out, track.data(), trackBytes);
+    out += trackBytes;
+  }
+  const int64_t zeroTracks = (static_cast<int64_t>(Boot.TotalSectors) - sectors) / spt;
+  std::fill(track.begin(), track.end(), 0);
+  for (int64_t k = 0; k < zeroTracks; ++k) {
+    WriteAt(Dest, out, track.data(), trackBytes);
+    out += trackBytes;
+  }
+  return true;
+}
+
+}  // namespace dravik

@@ -1,0 +1,117 @@
+// Compressed track images: a header with the geometry and a map of stored track sides, then one
+// run-length-encoded block per stored side. Recognition and expansion into a raw sector dump.
+#include <algorithm>
+#include <vector>
+
+#include "fat/DirEntry.h"
+#include "session/FloppyImg.h"
+
+namespace dravik {
+
+namespace {
+constexpr size_t HeaderBytes = 184;  // read whatever the header kind: the longer of the two
+constexpr uint8_t MarkedFirst = 0xFF;
+constexpr uint8_t MarkedSecond = 0x18;
+
+namespace MarkedHeader {
+constexpr uint16_t LastTrack = 14;
+constexpr uint16_t Sectors = 15;
+constexpr uint16_t MapStart = 16;
+constexpr uint16_t DataStart = 184;
+}  // namespace MarkedHeader
+
+namespace PlainHeader {
+constexpr uint16_t LastTrack = 0;
+constexpr uint16_t Sectors = 1;
+constexpr uint16_t MapStart = 2;
+constexpr uint16_t DataStart = 166;
+}  // namespace PlainHeader
+
+constexpr uint8_t SideAbsent = 0;
+constexpr uint8_t SideStored = 1;
+constexpr size_t SectorBytes = 512;
+
+// Decodes one block (escape byte first) into track. Bytes beyond the end of the track are
+// dropped, and a triple cut short by the end of the block stands for nothing.
+void DecodeBlock(const std::vector<uint8_t>& block, std::vector<uint8_t>& track) {
+  if (block.empty()) return;
+  const uint8_t escape = block[0];
+  size_t o = 0;
+  auto put = [&track, &o](uint8_t value, size_t count) {
+    const size_t end = std::min(o + count, track.size());
+    std::fill(track.begin() + static_cast<std::ptrdiff_t>(o), track.begin() + static_cast<std::ptrdiff_t>(end), value);
+    o = end;
+  };
+  for (size_t i = 1; i < block.size();) {
+    if (block[i] != escape) {
+      put(block[i], 1);
+      i += 1;
+    } else if (i + 2 < block.size()) {
+      put(block[i + 1], block[i + 2]);
+      i += 3;
+    } else {
+      break;
+    }
+  }
+}
+}  // namespace
+
+bool TFloppyImg::IsTrackImage(THandle Image) {
+  const int64_t size = HandleSize(Image);
+  if (size <= 0) return false;
+  if (ReadAt(Image, 0, CopyHeader, HeaderBytes) < HeaderBytes) return false;
+  const bool marked = CopyHeader[0] == MarkedFirst && CopyHeader[1] == MarkedSecond;
+  TrackDataStart = marked ? MarkedHeader::DataStart : PlainHeader::DataStart;
+  TrackMapStart = marked ? MarkedHeader::MapStart : PlainHeader::MapStart;
+  ImageLastTrack = CopyHeader[marked ? MarkedHeader::LastTrack : PlainHeader::LastTrack];
+  ImageSectors = CopyHeader[marked ? MarkedHeader::Sectors : PlainHeader::Sectors];
+
+  uint32_t stored = 0;
+  for (uint16_t i = TrackMapStart; i < TrackDataStart; ++i) {
+    if (CopyHeader[i] == SideStored)
+      ++stored;
+    else if (CopyHeader[i] != SideAbsent)
+      return false;
+  }
+  int64_t position = TrackDataStart;
+  for (uint32_t block = 0; block < stored; ++block) {
+    uint8_t length[2];
+    if (ReadAt(Image, static_cast<uint64_t>(position), length, 2) < 2) return false;
+    position += LoadLe16(length) + 2;
+  }
+  return position == size;
+}
+
+bool TFloppyImg::ExpandTrackImage(THandle Source, THandle Dest) {
+  // Measured in 32 bits: a sector count above 127 must not wrap the track length.
+  const size_t trackBytes = static_cast<size_t>(ImageSectors) * SectorBytes;
+  std::vector<uint8_t> track(trackBytes);
+  std::vector<uint8_t> block;
+  bool result = Source > 0 && Dest > 0;
+  uint64_t in = TrackDataStart;
+  uint64_t out = 0;
+  const size_t mapEntries = static_cast<size_t>(TrackDataStart - TrackMapStart);
+  for (unsigned t = 0; t <= ImageLastTrack; ++t) {
+    for (unsigned h = 0; h < 2; ++h) {
+      const size_t entry = 2 * t + h;
+      // A side beyond the end of the map is not stored.
+      const bool stored = entry < mapEntries && CopyHeader[TrackMapStart + entry] != SideAbsent;
+      uint8_t length[2];
+      std::fill(track.begin(), track.end(), 0);
+      if (stored && ReadAt(Source, in, length, 2) == 2) {
+        block.resize(LoadLe16(length));
+        const size_t got = ReadAt(Source, in + 2, block.data(), block.size());
+        if (got < block.size()) result = false;
+        block.resize(got);
+        in += 2 + got;
+        // A block that decodes short leaves zeros, never the bytes of the side before.
+        DecodeBlock(block, track);
+      }
+      if (WriteAt(Dest, out, track.data(), track.size()) < track.size()) result = false;
+      out += track.size();
+    }
+  }
+  return result;
+}
+
+}  // namespace dravik
