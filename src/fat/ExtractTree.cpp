@@ -40,10 +40,13 @@ int EnterFolder(int parent, const std::string& name) {
   return fd;
 }
 
-// A folder whose contents are all written takes its attributes: read-only only now, or writing
-// into it would have failed.
-void FinishFolder(int fd, const TDirTreeNode& folder) {
-  if (folder.Parent != nullptr) StoreAttrByte(fd, static_cast<uint8_t>(folder.Attr));
+// A folder whose contents are all written takes its times (writing into it changed them) and its
+// attributes: read-only only now, or writing into it would have failed.
+void FinishFolder(const TFloppyImg& image, int fd, const TDirTreeNode& folder) {
+  if (folder.Parent == nullptr) return;  // the chosen folder keeps its own
+  image.SetFileTimes(fd, folder.CreateStamp, folder.AccessStamp, folder.WriteStamp);
+  StoreCreationStamp(fd, folder.CreateStamp, folder.CreateFine);
+  StoreAttrByte(fd, static_cast<uint8_t>(folder.Attr));
   if (folder.Attr & AttrReadOnly) ClearWritePermission(fd);
 }
 
@@ -126,7 +129,7 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
     TOpenFolder& current = open.back();
     const TDirTreeNode* child = current.next;
     if (child == nullptr) {
-      FinishFolder(current.fd, *current.folder);
+      FinishFolder(*this, current.fd, *current.folder);
       close(current.fd);
       open.pop_back();
       continue;

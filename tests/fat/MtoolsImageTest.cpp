@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 
 #include "TestSupport.h"
@@ -125,6 +126,54 @@ TEST_F(MtoolsImageTest, FolderSlotCountsFollowTheirClusters) {
   EXPECT_EQ(big->Name, "BIG");
   EXPECT_EQ(big->Size, 48) << "42 entries need three clusters of 16";
   EXPECT_EQ(testing::ChildNames(*big).size(), 40u);
+}
+
+// Every path below root with its kind, bytes and modification time.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat st {};
+    lstat(entry.path().c_str(), &st);
+    std::string facts = S_ISDIR(st.st_mode) ? "dir" : "file";
+    facts += " mtime=" + std::to_string(st.st_mtim.tv_sec);
+    if (S_ISREG(st.st_mode)) {
+      std::vector<uint8_t> bytes = testing::ReadFile(entry.path());
+      facts += " bytes=" + std::string(bytes.begin(), bytes.end());
+    }
+    files[std::filesystem::relative(entry.path(), root)] = facts;
+  }
+  return files;
+}
+
+TEST_F(MtoolsImageTest, ExtractionEqualsWhatMtoolsExtracts) {
+  RunOk({"mmd", "-i", image_, "::/Docs", "::/Docs/Nested Folder", "::/中文目录", "::/EMPTY"});
+  Copy("/README.TXT", 1234, "2005-07-12 09:05:00");
+  Copy("/A rather long file name.document", 0, "2020-02-29 23:59:58");
+  Copy("/中文目录/说明.txt", 77, "2003-03-08 14:30:44");
+  Copy("/Docs/Nested Folder/Deep File.bin", 4096, "1999-12-31 23:59:58");
+  for (int i = 0; i < 30; ++i)
+    Copy("/Docs/Document number " + std::to_string(i) + ".txt", static_cast<size_t>(i * 100), "2001-09-09 01:46:40");
+  RunOk({"mattrib", "-i", image_, "+r", "::/README.TXT"});
+
+  const std::string reference = dir_ / "reference";
+  const std::string ours = dir_ / "ours";
+  ASSERT_EQ(mkdir(reference.c_str(), 0755), 0);
+  RunOk({"mcopy", "-s", "-p", "-m", "-i", image_, "::*", reference + "/"});
+  TFloppyImg image;
+  ASSERT_EQ(image.LoadImage(image_), LoadedRaw);
+  image.ExtractTree(image.Root.get(), ours);
+
+  std::map<std::string, std::string> expected = Snapshot(reference);
+  std::map<std::string, std::string> got = Snapshot(ours);
+  ASSERT_EQ(got.size(), expected.size());
+  for (const auto& [path, facts] : expected) {
+    ASSERT_TRUE(got.count(path)) << path;
+    EXPECT_TRUE(got[path] == facts) << path << "\n ours: " << got[path].substr(0, 80) << "\n mtools: " << facts.substr(0, 80);
+  }
+  // mcopy keeps no read-only bit on Linux; the extraction does.
+  struct stat st {};
+  ASSERT_EQ(stat((ours + "/README.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// Extraction into a folder: bytes by cluster chain and size, times, attributes, replacing
+// older files, and the names and links that must never lead outside the chosen folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "platform/DosAttributes.h"
+
+namespace dravik {
+namespace {
+
+using fixtures::DosStamp;
+using fixtures::TEntry;
+using fixtures::TFat12Builder;
+using testing::TScratchDir;
+
+TEntry File(const char* shortName, uint8_t attr = 0x20, std::u16string longName = u"") {
+  TEntry e;
+  e.shortName = shortName;
+  e.attr = attr;
+  e.longName = std::move(longName);
+  e.writeStamp = DosStamp(2005, 7, 12, 9, 5, 0);
+  e.createStamp = DosStamp(2004, 1, 2, 3, 4, 6);
+  e.accessDate = static_cast<uint16_t>(DosStamp(2006, 8, 9, 0, 0, 0) >> 16);
+  return e;
+}
+
+std::string Text(const std::string& path) {
+  std::vector<uint8_t> bytes = testing::ReadFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+class ExtractTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  // Loads the disk and extracts its whole tree into folder.
+  void Extract(const TFat12Builder& disk, const std::string& folder) {
+    TFloppyImg image;
+    ASSERT_EQ(testing::LoadBuilt(image, disk, dir_), LoadedRaw);
+    image.ExtractTree(image.Root.get(), folder);
+  }
+  std::string Out(const std::string& name) const { return dir_ / ("out/" + name); }
+  TScratchDir dir_;
+};
+
+TEST_F(ExtractTreeTest, CopiesEachFileByItsChainAndSize) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  std::string thousand(1000, 'a');
+  for (size_t i = 0; i < thousand.size(); ++i) thousand[i] = static_cast<char>('a' + i % 26);
+  disk.AddFile(root, File("K1000      "), thousand);
+  disk.AddFile(root, File("K1024      "), std::string(1024, 'b'));
+  disk.AddFile(root, File("EMPTY      "), "");
+  // A chain longer than the size: whole clusters before the last one.
+  TEntry longChain = File("LONGCH     ");
+  longChain.firstCluster = disk.AllocateChain(3);
+  longChain.size = 100;
+  disk.WriteCluster(longChain.firstCluster, std::string(512, 'x'));
+  disk.AddEntry(root, longChain);
+  // A chain that loops back to its start, and one that runs beyond the end of the image.
+  TEntry loop = File("LOOP       ");
+  loop.firstCluster = disk.AllocateChain(2);
+  loop.size = 5000;
+  disk.SetFat(static_cast<uint16_t>(loop.firstCluster + 1), loop.firstCluster);
+  disk.AddEntry(root, loop);
+  TEntry beyond = File("BEYOND     ");
+  beyond.firstCluster = disk.AllocateChain(1);
+  beyond.size = 2000;
+  disk.SetFat(beyond.firstCluster, 2860);  // the last cluster of the disk is 2848
+  disk.AddEntry(root, beyond);
+  Extract(disk, dir_ / "out");
+
+  EXPECT_EQ(Text(Out("K1000")), thousand);
+  EXPECT_EQ(Text(Out("K1024")), std::string(1024, 'b'));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Out("EMPTY")));
+  EXPECT_EQ(std::filesystem::file_size(Out("EMPTY")), 0u);
+  EXPECT_EQ(std::filesystem::file_size(Out("LONGCH")), 512u + 512u + 100u);
+  EXPECT_EQ(std::filesystem::file_size(Out("LOOP")), 512u + 5000u % 512u) << "ends at the repeated cluster";
+  EXPECT_EQ(std::filesystem::file_size(Out("BEYOND")), 512u) << "what exists, then the chain stops";
+}
+
+TEST_F(ExtractTreeTest, SetsTimesAndAttributesAfterTheContents) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  disk.AddFile(root, File("RO      TXT", 0x21), "read only");
+  TEntry noDates = File("OLDDOS  TXT");
+  noDates.createStamp = 0;  // DOS left creation and access dates empty
+  noDates.accessDate = 0;
+  disk.AddFile(root, noDates, "dos");
+  const int hidden = disk.AddDir(root, File("HIDDEN     ", 0x12));
+  disk.AddFile(hidden, File("INSIDE  TXT"), "inside");
+  const int locked = disk.AddDir(root, File("LOCKED     ", 0x11));
+  disk.AddFile(locked, File("KEPT    TXT"), "kept");
+  Extract(disk, dir_ / "out");
+
+  struct stat st {};
+  ASSERT_EQ(stat(Out("RO.TXT").c_str(), &st), 0);
+  EXPECT_EQ(Text(Out("RO.TXT")), "read only");
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1121159100);  // 2005-07-12 09:05:00 UTC
+  EXPECT_EQ(st.st_atim.tv_sec, 1155081600);  // 2006-08-09 00:00:00 UTC
+  ASSERT_EQ(stat(Out("OLDDOS.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1121159100) << "the write time stays when the other dates are empty";
+  EXPECT_EQ(Text(Out("HIDDEN/INSIDE.TXT")), "inside");
+  EXPECT_EQ(Text(Out("LOCKED/KEPT.TXT")), "kept");
+  ASSERT_EQ(stat(Out("LOCKED").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only once its contents are in";
+  ASSERT_EQ(stat((dir_ / "out").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & 0200, 0u) << "the chosen folder takes the root's empty attribute set";
+
+  char value[64] = {};
+  ssize_t n = getxattr(Out("RO.TXT").c_str(), AttrByteXattr, value, sizeof value - 1);
+  if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) GTEST_SKIP() << "no extended attributes here";
+  ASSERT_GT(n, 0);
+  EXPECT_STREQ(value, "0x21");
+  n = getxattr(Out("RO.TXT").c_str(), CreatedXattr, value, sizeof value - 1);
+  ASSERT_GT(n, 0);
+  value[n] = '\0';
+  EXPECT_STREQ(value, "2004-01-02T03:04:06.00");
+  EXPECT_LT(getxattr(Out("OLDDOS.TXT").c_str(), CreatedXattr, value, sizeof value), 0);
+
+  // A second extraction over the first replaces files and writes into the read-only folder.
+  Extract(disk, dir_ / "out/");
+  EXPECT_EQ(Text(Out("LOCKED/KEPT.TXT")), "kept");
+}
+
+TEST_F(ExtractTreeTest, NeverWritesOutsideTheChosenFolder) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  disk.AddFile(root, File("README  TXT"), "new text");
+  const int sub = disk.AddDir(root, File("SUB        "));
+  disk.AddFile(sub, File("EVIL    TXT"), "evil");
+  const int dots = disk.AddDir(root, File("DOTS~1     ", 0x10, u".."));
+  disk.AddFile(dots, File("ESCAPE  TXT"), "escaped");
+  disk.AddFile(root, File("SLASH~1 TXT", 0x20, u"a/b.txt"), "slash");
+  disk.AddFile(root, File("BACK~1  TXT", 0x20, u"a\\b.txt"), "backslash");
+  disk.AddFile(root, File("JOU~1   TXT", 0x20, u"\u4E57.txt"), "gbk trail 5C");
+
+  const std::string out = dir_ / "out";
+  ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir_ / "outside").c_str(), 0700), 0);
+  testing::WriteFile(dir_ / "outside/target.txt", {'s', 'a', 'f', 'e'});
+  ASSERT_EQ(symlink((dir_ / "outside/target.txt").c_str(), Out("README.TXT").c_str()), 0);
+  ASSERT_EQ(symlink((dir_ / "outside").c_str(), Out("SUB").c_str()), 0);
+  Extract(disk, out);
+
+  EXPECT_EQ(Text(dir_ / "outside/target.txt"), "safe");
+  EXPECT_FALSE(std::filesystem::is_symlink(Out("README.TXT")));
+  EXPECT_EQ(Text(Out("README.TXT")), "new text");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "outside/EVIL.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ESCAPE.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(Out("a")));
+  EXPECT_EQ(Text(Out("乗.txt")), "gbk trail 5C");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"README.TXT", "SUB", "乗.txt"}));
+}
+
+}  // namespace
+}  // namespace dravik
