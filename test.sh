@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Dravik and runs every test suite, then all of them again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short time.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-ensure_packages "${DRAVIK_PACKAGES[@]}"
+ensure_packages "${DRAVIK_PACKAGES[@]}" "${DRAVIK_FUZZ_PACKAGES[@]}"
 
 echo "== build and test" >&2
 configure_and_build build
@@ -15,4 +15,11 @@ echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer" >
 configure_and_build build-sanitize -DDRAVIK_SANITIZE=ON -DDRAVIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure --parallel 2 </dev/null
+echo "== fuzz every image format for a bounded time" >&2
+if have_libfuzzer; then
+  CC=clang CXX=clang++ configure_and_build build-fuzz -DDRAVIK_FUZZ=ON -DDRAVIK_TESTS=OFF -DDRAVIK_BENCH=OFF
+  fuzz/run-all.sh build-fuzz "${DRAVIK_FUZZ_SECONDS:-15}"
+else
+  echo "clang with libFuzzer is not available: fuzzing skipped" >&2
+fi
 echo "All tests passed." >&2

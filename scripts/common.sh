@@ -7,6 +7,9 @@ DRAVIK_PACKAGES=(
   dosfstools mtools
 )
 
+# The fuzz targets need clang with libFuzzer.
+DRAVIK_FUZZ_PACKAGES=(clang libclang-rt-dev)
+
 # Installs the packages that are not installed yet; does nothing when all are there.
 ensure_packages() {
   local missing=()
@@ -28,4 +31,16 @@ configure_and_build() {
   shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$dir" --parallel
+}
+
+# Whether clang can link a libFuzzer program here.
+have_libfuzzer() {
+  command -v clang++ >/dev/null || return 1
+  local probe
+  probe=$(mktemp -d)
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' >"$probe/p.cpp"
+  clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>/dev/null
+  local rc=$?
+  rm -rf "$probe"
+  return $rc
 }

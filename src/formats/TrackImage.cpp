@@ -1,6 +1,7 @@
 // Compressed track images: a header with the geometry and a map of stored track sides, then one
 // run-length-encoded block per stored side. Recognition and expansion into a raw sector dump.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "fat/DirEntry.h"
@@ -34,26 +35,30 @@ constexpr size_t SectorBytes = 512;
 // Decodes one block (escape byte first) into track. Bytes beyond the end of the track are
 // dropped, and a triple cut short by the end of the block stands for nothing.
 void DecodeBlock(const std::vector<uint8_t>& block, std::vector<uint8_t>& track) {
-  if (block.empty()) return;
+  if (block.empty() || track.empty()) return;
   const uint8_t escape = block[0];
   size_t o = 0;
-  auto put = [&track, &o](uint8_t value, size_t count) {
-    const size_t end = std::min(o + count, track.size());
-    std::fill(track.begin() + static_cast<std::ptrdiff_t>(o), track.begin() + static_cast<std::ptrdiff_t>(end), value);
-    o = end;
-  };
+  const auto room = [&track, &o](size_t wanted) { return std::min(wanted, track.size() - o); };
   for (size_t i = 1; i < block.size();) {
     if (block[i] != escape) {
-      put(block[i], 1);
-      i += 1;
+      // Literal bytes up to the next escape byte, in one piece.
+      const auto* next = static_cast<const uint8_t*>(std::memchr(&block[i], escape, block.size() - i));
+      const size_t literals = next != nullptr ? static_cast<size_t>(next - &block[i]) : block.size() - i;
+      const size_t n = room(literals);
+      std::memcpy(track.data() + o, &block[i], n);
+      o += n;
+      i += literals;
     } else if (i + 2 < block.size()) {
-      put(block[i + 1], block[i + 2]);
+      const size_t n = room(block[i + 2]);
+      std::memset(track.data() + o, block[i + 1], n);
+      o += n;
       i += 3;
     } else {
       break;
     }
   }
 }
+
 }  // namespace
 
 bool TFloppyImg::IsTrackImage(THandle Image) {

@@ -1,5 +1,7 @@
-// dravik-cli as scripts meet it: output of open, list and info, encodings, JSON, exit codes.
+// dravik-cli as scripts meet it: output of every command, encodings, JSON, exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -112,6 +114,72 @@ TEST(Cli, FailuresGiveOneClearLineAndTheirExitStatus) {
   EXPECT_EQ(open.exitCode, 1);
   EXPECT_EQ(Lines(open.out), (std::vector<std::string>{"Unknown format loaded!", "Loaded... " + (dir / "notes.txt")}));
   EXPECT_EQ(RunCommand({Cli, "--help"}).exitCode, 0);
+}
+
+TEST(Cli, SaveWritesTheRawDumpOfEveryFormatByteForByte) {
+  if (!testing::HaveProgram("mkfs.fat") || !testing::HaveProgram("mcopy")) GTEST_SKIP() << "needs dosfstools and mtools";
+  TScratchDir dir;
+  const std::string raw = dir / "mtools.img";
+  ASSERT_EQ(RunCommand({"mkfs.fat", "-C", "-n", "ROUNDTRIP", raw, "1440"}).exitCode, 0);
+  testing::WriteFile(dir / "notes.txt", std::vector<uint8_t>(3000, 'n'));
+  setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  ASSERT_EQ(RunCommand({"mcopy", "-i", raw, dir / "notes.txt", "::/Some notes.txt"}).exitCode, 0);
+  const std::vector<uint8_t> bytes = testing::ReadFile(raw);
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> formats = {
+      {"track-marked.img", fixtures::WriteTrackImage(bytes, 18, 79)},
+      {"track-plain.img", fixtures::WriteTrackImage(bytes, 18, 79, {false, 0xE5, false})},
+      {"text-headed.img", fixtures::WriteTextHeadedImage(bytes, 80, 18, 2)},
+      {"type-byte.img", fixtures::WriteTypeByteImage(bytes, 4)},
+      {"raw.img", bytes},
+  };
+  for (const auto& [name, image] : formats) {
+    testing::WriteFile(dir / name, image);
+    TCommandResult r = RunCommand({Cli, "save", dir / name, dir / ("saved-" + name)});
+    ASSERT_EQ(r.exitCode, 0) << name << ": " << r.err;
+    EXPECT_TRUE(testing::ReadFile(dir / ("saved-" + name)) == bytes) << name;
+    EXPECT_TRUE(testing::ReadFile(dir / name) == image) << name << " must stay as it was";
+  }
+}
+
+TEST(Cli, SaveNeverWritesOverItsSourceOrAnExistingFileUnasked) {
+  TScratchDir dir;
+  const std::vector<uint8_t> original = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "disk.img", original);
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  ASSERT_EQ(link((dir / "disk.img").c_str(), (dir / "hard.img").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "disk.img").c_str(), (dir / "soft.img").c_str()), 0);
+  for (const std::string& target : {dir / "sub/../disk.img", dir / "hard.img", dir / "soft.img"}) {
+    TCommandResult r = RunCommand({Cli, "save", "--force", dir / "disk.img", target});
+    EXPECT_EQ(r.exitCode, 1) << target;
+    EXPECT_NE(r.err.find("is the image being saved"), std::string::npos) << r.err;
+    EXPECT_TRUE(testing::ReadFile(dir / "disk.img") == original) << target;
+  }
+  testing::WriteFile(dir / "other.img", {'o', 'l', 'd'});
+  TCommandResult r = RunCommand({Cli, "save", dir / "disk.img", dir / "other.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+  EXPECT_EQ(testing::ReadFile(dir / "other.img"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(RunCommand({Cli, "save", "--force", dir / "disk.img", dir / "other.img"}).exitCode, 0);
+  EXPECT_TRUE(testing::ReadFile(dir / "other.img") == original);
+  r = RunCommand({Cli, "save", dir / "disk.img", dir / "missing/dir/out.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("out.img: No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST(Cli, ExtractWritesTheTreeOfEverySample) {
+  for (const fixtures::TSample& sample : fixtures::Samples()) {
+    TScratchDir dir;
+    TCommandResult r = RunCommand({Cli, "extract", std::string(DRAVIK_SAMPLES) + "/" + sample.name, dir / "out"});
+    ASSERT_EQ(r.exitCode, 0) << sample.name << ": " << r.err;
+    EXPECT_EQ(testing::ReadFile(dir / "out/Program Files/TOOLS/notes for later.txt"),
+              (std::vector<uint8_t>{'H', 'i', 'd', 'd', 'e', 'n', ' ', 'n', 'o', 't', 'e', 's', '.', '\r', '\n'}))
+        << sample.name;
+    EXPECT_EQ(testing::ReadFile(dir / "out/中文说明.txt").size(), 10u) << sample.name;
+  }
+  TScratchDir dir;
+  testing::WriteFile(dir / "junk.img", {1, 2, 3});
+  EXPECT_EQ(RunCommand({Cli, "extract", dir / "junk.img", dir / "out"}).exitCode, 1);
+  EXPECT_EQ(RunCommand({Cli, "extract", Sample}).exitCode, 2);
 }
 
 }  // namespace
