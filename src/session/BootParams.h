@@ -45,6 +45,9 @@ inline void CopyBootParams(TBootParams& boot, const uint8_t* sector) {
   std::memcpy(&boot, sector + BootParamsOffset, sizeof boot);
 }
 
+// The parameters of a 1.44 MB 3.5-inch disk, put into an unreadable boot sector.
+extern const TBootParams DefaultBootParams;
+
 // The 13 lines of the boot-parameter report, GBK text.
 std::vector<std::string> BootReportLines(const TBootParams& boot);
 

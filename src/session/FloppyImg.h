@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/DosStamp.h"
+#include "drive/DriveBackend.h"
 #include "fat/DirTreeNode.h"
 #include "platform/FileHandle.h"
 #include "session/BootParams.h"
@@ -59,8 +60,13 @@ class TFloppyImg {
   void BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Entries, THandle Image);
   void ListTree(const TDirTreeNode* Node);
   void ExtractTree(const TDirTreeNode* Node, const std::string& Folder);
+  TSectorStatus TransferSectors(TDriveBackend& Device, char Drive, uint32_t FirstSector, uint16_t Count,
+                                uint8_t* Buffer, bool IsRead) const;
+  bool ReadDisk(THandle& ImageFile, char Drive);
+  bool WriteDisk(THandle ImageFile, char Drive);
   int LoadImage(const std::string& Path);
   void CloseImage();
+  std::string ErrorText(uint16_t Status) const;
 
   // Fields, in the order of the component.
   uint8_t CopyHeader[184] = {};
@@ -84,6 +90,13 @@ class TFloppyImg {
   uint16_t TrackMapStart = 0;
   uint8_t ImageLastTrack = 0;
   uint8_t ImageSectors = 0;
+
+  // Makes the drive back-end of a whole-disk transfer (by default the one of this platform).
+  TDriveFactory MakeDrive = DefaultDriveBackend;
+  // The host's processing of pending messages, run once per chunk of a whole-disk transfer.
+  std::function<void()> ProcessMessages;
+  // Why the drive of the last whole-disk transfer did not open (empty when it did).
+  std::string LastDriveError;
 
   // Why the working folder cannot be used (empty when it can).
   std::string WorkDirError;

@@ -47,8 +47,14 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   const std::string path = TrimControls(Path);
   const std::string upper = UpperAscii(path);
 
-  // Linux names are case-sensitive, so the file is opened under the name as given.
-  ImageHandle = OpenForReading(path, &LastOpenError);
+  // Two characters ending in ":" name a drive, read whole into the working folder first.
+  // Linux names are case-sensitive, so a file is opened under the name as given.
+  if (upper.size() == 2 && upper[1] == ':') {
+    LastOpenError = 0;
+    ReadDisk(ImageHandle, upper[0]);
+  } else {
+    ImageHandle = OpenForReading(path, &LastOpenError);
+  }
   TempImagePath = WorkDir + "/" + TempImageName(upper);
 
   // A non-raw image is converted into TempImagePath, which then replaces it as the image.

@@ -99,8 +99,8 @@ TEST_F(HeaderImageTest, KeepsEveryExtraSectorAndDropsAPartialOne) {
   TBytes out = Convert(fixtures::WriteTypeByteImage(raw, 4));
   EXPECT_EQ(out.size(), 2898u * 512u) << "all sectors, the last track padded, no zero tracks";
 
-  TBytes partial = fixtures::WriteTextHeadedImage(RawImage(2880, 18, 2, 2880), 80, 18, 2);
-  partial.resize(partial.size() - 100);
+  const TBytes whole = fixtures::WriteTextHeadedImage(RawImage(2880, 18, 2, 2880), 80, 18, 2);
+  const TBytes partial(whole.begin(), whole.end() - 100);
   out = Convert(partial);
   ASSERT_EQ(out.size(), 1474560u);
   EXPECT_TRUE(std::all_of(out.end() - 512, out.end(), [](uint8_t b) { return b == 0; }));

@@ -1,0 +1,91 @@
+// ReadDisk: a whole floppy into a new raw image in the working folder, in chunks of 120 sectors.
+// A chunk that fails is read again sector by sector; a sector that still fails is reported and
+// stored as zeros, an unreadable boot sector gets the 1.44 MB parameters, and an unreadable sector
+// of the first FAT copy is taken from the second copy.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "drive/DiskSize.h"
+#include "session/FloppyImg.h"
+
+namespace dravik {
+
+namespace {
+// Sector s lies in the first FAT copy: both bounds of the copy taken by their low 8 bits, and
+// only the first 256 sectors considered.
+bool InFirstFat(const TBootParams& boot, uint32_t s) {
+  const uint8_t first = static_cast<uint8_t>(boot.ReservedSectors);
+  const uint8_t last = static_cast<uint8_t>(boot.ReservedSectors + boot.SectorsPerFat - 1);
+  return s <= 255 && first <= s && s <= last;
+}
+}  // namespace
+
+bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
+  std::unique_ptr<TDriveBackend> device = MakeDrive ? MakeDrive(PlatformId) : nullptr;
+  const bool opened = device && device->Open(Drive, false);
+  LastDriveError = opened || !device ? std::string() : device->OpenFailure();
+  TempImagePath = WorkDir + "/" + std::string(1, Drive) + ".img";
+  int error = 0;
+  ImageFile = WorkDirError.empty() ? CreateFresh(TempImagePath, &error) : FailedHandle;
+  if (!opened || ImageFile <= 0) {
+    if (device) device->Close();
+    return false;
+  }
+
+  std::vector<uint8_t> buffer(ChunkSectors * SectorSize);
+  uint16_t chunkCount = DefaultChunkCount;
+  uint16_t chunkIndex = 0;
+  bool goOn = true;
+  uint64_t written = 0;
+  while (chunkIndex < chunkCount && goOn) {
+    uint16_t sectors = SectorsInChunk(Boot, chunkIndex, chunkCount);
+    // A damaged sector count: never more than the buffer holds, and no chunk of nothing.
+    sectors = std::min<uint16_t>(sectors, ChunkSectors);
+    if (sectors == 0) break;
+    const uint32_t first = static_cast<uint32_t>(chunkIndex) * ChunkSectors;
+
+    if (TransferSectors(*device, Drive, first, sectors, buffer.data(), true) != StatusOk) {
+      for (uint16_t k = 0; k < sectors; ++k) {
+        const uint32_t s = first + k;
+        uint8_t* slot = buffer.data() + static_cast<size_t>(k) * SectorSize;
+        const TSectorStatus status = TransferSectors(*device, Drive, s, 1, slot, true);
+        // What a failed read leaves in the slot is not the sector: it is stored as zeros.
+        if (status != StatusOk) std::memset(slot, 0, SectorSize);
+        if (s == 0) {
+          if (status != StatusOk) std::memcpy(slot + BootParamsOffset, &DefaultBootParams, sizeof DefaultBootParams);
+          CopyBootParams(Boot, slot);
+        }
+        if (status == StatusOk) continue;
+        if (OnErro) {
+          OnErro(this, s, status, ErrorText(status), goOn);
+          if (!goOn) {
+            sectors = k;
+            break;
+          }
+        }
+        if (InFirstFat(Boot, s) &&
+            TransferSectors(*device, Drive, s + Boot.SectorsPerFat, 1, slot, true) != StatusOk)
+          std::memset(slot, 0, SectorSize);
+      }
+    }
+
+    const size_t bytes = static_cast<size_t>(sectors) * SectorSize;
+    WriteAt(ImageFile, written, buffer.data(), bytes);
+    written += bytes;
+    if (chunkIndex == 0) {
+      CopyBootParams(Boot, buffer.data());
+      chunkCount = LearnDiskSize(Boot, chunkCount);
+    }
+    if (ProcessMessages) ProcessMessages();
+    if (sectors > 0) ++chunkIndex;
+    if (DiskIOCallBack) DiskIOCallBack(this, chunkIndex, chunkCount, true);
+  }
+  device->Close();
+  lseek(ImageFile, static_cast<off_t>(written), SEEK_SET);  // the handle is left after the last byte
+  return chunkIndex > 0;
+}
+
+}  // namespace dravik

@@ -1,0 +1,27 @@
+// What the disk reader and writer learn from the boot sector in their first chunk: the number of
+// sectors to move and the number of chunks, and the size of each chunk.
+#include "drive/DiskSize.h"
+
+#include "drive/DriveBackend.h"
+
+namespace dravik {
+
+namespace {
+constexpr uint8_t MediaFixedDisk144 = 0xF0;
+}
+
+uint16_t LearnDiskSize(TBootParams& boot, uint16_t chunkCount) {
+  if (boot.MediaDescriptor != MediaFixedDisk144) {
+    boot.SectorCount = DefaultSectorCount;
+    return chunkCount;
+  }
+  if (boot.TotalSectors != 0) boot.SectorCount = boot.TotalSectors;
+  return static_cast<uint16_t>((boot.SectorCount + (ChunkSectors - 1)) / ChunkSectors);
+}
+
+uint16_t SectorsInChunk(const TBootParams& boot, uint16_t index, uint16_t count) {
+  if (index + 1 != count) return ChunkSectors;
+  return static_cast<uint16_t>(static_cast<uint16_t>(boot.SectorCount) - index * ChunkSectors);
+}
+
+}  // namespace dravik

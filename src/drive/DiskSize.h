@@ -1,0 +1,22 @@
+// What the disk reader and writer learn from the boot sector in their first chunk: the number of
+// sectors to move and the number of chunks, and the size of each chunk.
+#pragma once
+
+#include <cstdint>
+
+#include "session/BootParams.h"
+
+namespace dravik {
+
+constexpr uint16_t DefaultChunkCount = 24;  // a 1.44 MB disk
+constexpr uint32_t DefaultSectorCount = 2880;
+
+// Rewrites boot.SectorCount from the boot sector just copied in; returns the new chunk count
+// (chunkCount unchanged when the media byte is not 0xF0). Counts are kept to 16 bits.
+uint16_t LearnDiskSize(TBootParams& boot, uint16_t chunkCount);
+
+// Sectors in chunk `index` of `count`: 120, or for the last chunk what SectorCount leaves of it,
+// taken in 16 bits. A damaged count can give 0 or more than 120 here: the callers judge that.
+uint16_t SectorsInChunk(const TBootParams& boot, uint16_t index, uint16_t count);
+
+}  // namespace dravik

@@ -1,0 +1,69 @@
+// WriteDisk: a raw image file onto a floppy in chunks of 120 sectors. A chunk that fails is
+// written again sector by sector and every sector that still fails is reported.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "drive/DiskSize.h"
+#include "session/FloppyImg.h"
+
+namespace dravik {
+
+bool TFloppyImg::WriteDisk(THandle ImageFile, char Drive) {
+  std::unique_ptr<TDriveBackend> device = MakeDrive ? MakeDrive(PlatformId) : nullptr;
+  const bool opened = device && device->Open(Drive, true);
+  LastDriveError = opened || !device ? std::string() : device->OpenFailure();
+  if (ImageFile <= 0 || !opened) {
+    if (device) device->Close();
+    return false;
+  }
+
+  const int64_t size = HandleSize(ImageFile);
+  const uint64_t chunkBytes = ChunkSectors * SectorSize;
+  std::vector<uint8_t> buffer(chunkBytes);
+  uint16_t chunkCount = size > 0 ? static_cast<uint16_t>((static_cast<uint64_t>(size) + chunkBytes - 1) / chunkBytes)
+                                 : DefaultChunkCount;
+  uint16_t chunkIndex = 0;
+  bool goOn = true;
+  while (chunkIndex < chunkCount && goOn) {
+    const uint32_t first = static_cast<uint32_t>(chunkIndex) * ChunkSectors;
+    uint16_t sectors = SectorsInChunk(Boot, chunkIndex, chunkCount);
+    if (sectors == 0 || sectors > ChunkSectors) {
+      // A count the buffer cannot take (the media byte is not 0xF0, or the boot sector of an
+      // earlier image decided): the sectors that the file still holds, at most one chunk.
+      const uint64_t from = static_cast<uint64_t>(first) * SectorSize;
+      const uint64_t left = size > 0 && static_cast<uint64_t>(size) > from ? static_cast<uint64_t>(size) - from : 0;
+      sectors = static_cast<uint16_t>(std::min<uint64_t>((left + SectorSize - 1) / SectorSize, ChunkSectors));
+      if (sectors == 0) break;
+    }
+    const size_t bytes = static_cast<size_t>(sectors) * SectorSize;
+    // Sectors the file does not cover are written as zeros, not as the previous chunk's bytes.
+    std::memset(buffer.data(), 0, bytes);
+    ReadAt(ImageFile, static_cast<uint64_t>(first) * SectorSize, buffer.data(), bytes);
+    if (chunkIndex == 0) {
+      CopyBootParams(Boot, buffer.data());
+      chunkCount = LearnDiskSize(Boot, chunkCount);
+    }
+
+    if (TransferSectors(*device, Drive, first, sectors, buffer.data(), false) != StatusOk) {
+      for (uint16_t k = 0; k < sectors; ++k) {
+        const uint32_t s = first + k;
+        const TSectorStatus status =
+            TransferSectors(*device, Drive, s, 1, buffer.data() + static_cast<size_t>(k) * SectorSize, false);
+        if (status == StatusOk || !OnErro) continue;
+        OnErro(this, s, status, ErrorText(status), goOn);
+        if (!goOn) {
+          sectors = k;
+          break;
+        }
+      }
+    }
+    if (sectors > 0) ++chunkIndex;
+    if (DiskIOCallBack) DiskIOCallBack(this, chunkIndex, chunkCount, false);
+    if (ProcessMessages) ProcessMessages();
+  }
+  device->Close();
+  return chunkIndex > 0;
+}
+
+}  // namespace dravik

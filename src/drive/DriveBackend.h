@@ -1,0 +1,39 @@
+// The contract of a floppy drive back-end: open the drive for reading or for writing, move a run
+// of 512-byte sectors at FirstSector x 512, close. Every outcome of a run is a sector status word.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "drive/SectorStatus.h"
+
+namespace dravik {
+
+constexpr uint32_t SectorSize = 512;
+constexpr uint32_t ChunkSectors = 120;  // one whole-disk transfer chunk: 61,440 bytes
+
+class TDriveBackend {
+ public:
+  virtual ~TDriveBackend() = default;
+  // Opens the drive named by the letter; false when it cannot be used.
+  virtual bool Open(char Drive, bool ForWrite) = 0;
+  // Moves Count sectors (1 to 120) between Buffer and the disk; 0 when the whole run moved.
+  virtual TSectorStatus Transfer(char Drive, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer, bool IsRead) = 0;
+  virtual void Close() = 0;
+  // After a failed Open: the device and the reason, in one line.
+  virtual std::string OpenFailure() const = 0;
+};
+
+// Makes the back-end for a platform family; the session asks for one per whole-disk transfer.
+using TDriveFactory = std::function<std::unique_ptr<TDriveBackend>(uint32_t PlatformId)>;
+
+// The device path of a drive letter: $DRAVIK_DRIVE_A / $DRAVIK_DRIVE_B, else /dev/fd0, /dev/fd1;
+// empty for any other letter.
+std::string DrivePath(char Drive);
+
+// The back-end of this build for the platform family (on Linux the block device of the letter).
+std::unique_ptr<TDriveBackend> DefaultDriveBackend(uint32_t PlatformId);
+
+}  // namespace dravik

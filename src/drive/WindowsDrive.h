@@ -1,0 +1,41 @@
+// The Windows drive back-ends: the raw floppy device of the NT family and the VWIN32 device of
+// the 95/98 family. Built on Windows only.
+#pragma once
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include "drive/DriveBackend.h"
+
+namespace dravik {
+
+class TRawDeviceDrive : public TDriveBackend {
+ public:
+  ~TRawDeviceDrive() override { Close(); }
+  bool Open(char Drive, bool ForWrite) override;
+  TSectorStatus Transfer(char Drive, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer, bool IsRead) override;
+  void Close() override;
+  std::string OpenFailure() const override;
+
+ private:
+  HANDLE device_ = INVALID_HANDLE_VALUE;
+  DWORD openError_ = 0;
+};
+
+class TVwin32Drive : public TDriveBackend {
+ public:
+  ~TVwin32Drive() override { Close(); }
+  bool Open(char Drive, bool ForWrite) override;
+  TSectorStatus Transfer(char Drive, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer, bool IsRead) override;
+  void Close() override;
+  std::string OpenFailure() const override;
+
+ private:
+  HANDLE device_ = INVALID_HANDLE_VALUE;
+  DWORD openError_ = 0;
+};
+
+}  // namespace dravik
+
+#endif
