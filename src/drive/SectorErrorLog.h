@@ -1,0 +1,15 @@
+// How a host logs a sector that failed in a whole-disk transfer, and its rule for going on:
+// only over data (CRC) errors, the status words whose high byte is 0x10.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dravik {
+
+// "Error: 扇区" + sector + "  错误代码: " + the status in upper-case hexadecimal + ":" + text (GBK).
+std::string SectorErrorLine(uint32_t SectorIndex, uint32_t ErrorCode, const std::string& ErrorInfo);
+
+bool GoesOnAfterSectorError(uint32_t ErrorCode);
+
+}  // namespace dravik

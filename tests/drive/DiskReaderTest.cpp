@@ -1,0 +1,233 @@
+// The disk reader over a simulated drive: chunks and progress, the size learned from the boot
+// sector, bad sectors with retry, repair and zeros, stops, and drives that fail.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "TestSupport.h"
+#include "drive/SectorErrorLog.h"
+#include "fixtures/SimulatedDrive.h"
+
+namespace dravik {
+namespace {
+
+using fixtures::TSimulatedDisk;
+
+struct TProgress {
+  int32_t pos, max;
+  bool read;
+  bool operator==(const TProgress&) const = default;
+};
+
+// A medium of `sectors` sectors, each filled with a byte of its own number (sector 0 excepted),
+// whose boot sector states the given media byte and counts.
+std::vector<uint8_t> Medium(uint32_t sectors, uint8_t media, uint16_t totalSectors, uint32_t sectorCount = 0) {
+  std::vector<uint8_t> medium(static_cast<size_t>(sectors) * 512);
+  for (uint32_t s = 1; s < sectors; ++s) std::memset(&medium[s * 512], static_cast<int>(s % 251 + 1), 512);
+  medium[11] = 0x00;
+  medium[12] = 0x02;
+  medium[14] = 1;  // reserved sectors
+  medium[21] = media;
+  medium[22] = 9;  // sectors per FAT
+  std::memcpy(&medium[19], &totalSectors, 2);
+  std::memcpy(&medium[32], &sectorCount, 4);
+  return medium;
+}
+
+class DiskReaderTest : public ::testing::Test {
+ protected:
+  // Also run again inside a test, for a fresh disk and fresh records.
+  void SetUp() override {
+    progress_.clear();
+    errors_.clear();
+    codes_.clear();
+    texts_.clear();
+    pumped_ = 0;
+    disk_ = std::make_shared<TSimulatedDisk>();
+    image_.MakeDrive = fixtures::SimulatedDriveFactory(disk_);
+    image_.DiskIOCallBack = [this](TFloppyImg*, int32_t pos, int32_t max, bool read) {
+      progress_.push_back({pos, max, read});
+    };
+    image_.ProcessMessages = [this] { ++pumped_; };
+  }
+  // Reads with the window's rule for going on, stopping at `stopAt` whatever the status.
+  bool Read(char drive = 'a', int64_t stopAt = -1) {
+    image_.OnErro = [this, stopAt](TFloppyImg*, uint32_t sector, uint32_t code, const std::string& text, bool& goOn) {
+      errors_.push_back(sector);
+      codes_.push_back(code);
+      texts_.push_back(text);
+      goOn = GoesOnAfterSectorError(code) && static_cast<int64_t>(sector) != stopAt;
+    };
+    THandle file = NoHandle;
+    const bool result = image_.ReadDisk(file, drive);
+    CloseHandle(file);
+    written_ = testing::ReadFile(image_.TempImagePath);
+    return result;
+  }
+  std::vector<uint8_t> Sector(uint32_t s) const {
+    return {written_.begin() + s * 512, written_.begin() + (s + 1) * 512};
+  }
+
+  std::shared_ptr<TSimulatedDisk> disk_;
+  TFloppyImg image_;
+  std::vector<TProgress> progress_;
+  std::vector<uint32_t> errors_;
+  std::vector<uint32_t> codes_;
+  std::vector<std::string> texts_;
+  std::vector<uint8_t> written_;
+  int pumped_ = 0;
+};
+
+TEST_F(DiskReaderTest, ReadsASoundDiskInTwentyFourChunks) {
+  disk_->medium = Medium(2880, 0xF0, 2880);
+  EXPECT_TRUE(Read());
+  EXPECT_TRUE(written_ == disk_->medium);
+  EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/a.img");
+  ASSERT_EQ(progress_.size(), 24u);
+  for (int32_t i = 0; i < 24; ++i) EXPECT_EQ(progress_[static_cast<size_t>(i)], (TProgress{i + 1, 24, true}));
+  EXPECT_EQ(disk_->transfers.size(), 24u);
+  EXPECT_EQ(pumped_, 24);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(disk_->opens, 1);
+  EXPECT_EQ(disk_->closes, 1);
+  EXPECT_EQ(uint32_t{image_.Boot.SectorCount}, 2880u);
+}
+
+TEST_F(DiskReaderTest, LearnsTheSizeFromTheBootSector) {
+  struct Case {
+    const char* what;
+    uint32_t mediumSectors;
+    uint8_t media;
+    uint16_t totalSectors;
+    uint32_t sectorCount;
+    int32_t chunks;
+    uint32_t imageSectors;
+    size_t errors;
+  } cases[] = {
+      {"1.72 MB, media F0", 3444, 0xF0, 3444, 0, 29, 3444, 0},
+      {"32-bit count", 1440, 0xF0, 0, 1440, 12, 1440, 0},
+      {"720 KB, media F9: read as 2880", 1440, 0xF9, 1440, 0, 24, 2880, 1440},
+      {"more than the medium holds", 2880, 0xF0, 3000, 0, 25, 3000, 120},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    disk_->medium = Medium(c.mediumSectors, c.media, c.totalSectors, c.sectorCount);
+    EXPECT_TRUE(Read()) << c.what;
+    EXPECT_EQ(progress_.front(), (TProgress{1, c.chunks, true})) << c.what;
+    EXPECT_EQ(progress_.back(), (TProgress{c.chunks, c.chunks, true})) << c.what;
+    EXPECT_EQ(written_.size(), c.imageSectors * 512u) << c.what;
+    EXPECT_EQ(errors_.size(), c.errors) << c.what;
+    EXPECT_TRUE(std::equal(disk_->medium.begin(), disk_->medium.end(), written_.begin())) << c.what;
+  }
+  // The last of the 29 chunks holds 84 sectors.
+  SetUp();
+  disk_->medium = Medium(3444, 0xF0, 3444);
+  Read();
+  EXPECT_EQ(disk_->transfers.back().first, 28u * 120u);
+  EXPECT_EQ(disk_->transfers.back().count, 84);
+}
+
+TEST_F(DiskReaderTest, RetriesAFailedChunkSectorBySectorAndStoresZeros) {
+  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->badSectors = {300, 301, 2879};
+  EXPECT_TRUE(Read());
+  EXPECT_EQ(errors_, (std::vector<uint32_t>{300, 301, 2879}));
+  EXPECT_EQ(codes_, (std::vector<uint32_t>{0x1000, 0x1000, 0x1000}));
+  EXPECT_EQ(texts_[0], image_.ErrorText(0x1000));
+  ASSERT_EQ(written_.size(), 1474560u);
+  EXPECT_EQ(Sector(300), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(Sector(2879), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(Sector(302), std::vector<uint8_t>(512, static_cast<uint8_t>(302 % 251 + 1)));
+  // Two failed chunks, each followed by its 120 single-sector reads.
+  EXPECT_EQ(disk_->transfers.size(), 24u + 2u * 120u);
+}
+
+TEST_F(DiskReaderTest, RepairsTheFirstFatFromTheSecondCopy) {
+  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->badSectors = {5, 10};  // a sector of the first copy, and the first of the second copy
+  EXPECT_TRUE(Read());
+  EXPECT_EQ(errors_, (std::vector<uint32_t>{5, 10}));
+  EXPECT_EQ(Sector(5), Sector(14)) << "sector 5 comes from sector 14";
+  EXPECT_EQ(Sector(10), std::vector<uint8_t>(512, 0));
+}
+
+TEST_F(DiskReaderTest, AnUnreadableBootSectorGetsTheBuiltInParameters) {
+  disk_->medium = Medium(2880, 0xF9, 1440);
+  disk_->badSectors = {0};
+  EXPECT_TRUE(Read());
+  EXPECT_EQ(errors_, std::vector<uint32_t>{0});
+  std::vector<uint8_t> expected(512, 0);
+  std::memcpy(&expected[11], &DefaultBootParams, sizeof DefaultBootParams);
+  EXPECT_EQ(Sector(0), expected);
+  EXPECT_EQ(written_.size(), 1474560u) << "read on as a 1.44 MB disk";
+  EXPECT_EQ(progress_.back(), (TProgress{24, 24, true}));
+  const uint8_t serial[] = {0x61, 0xA8, 0x5B, 0x25};
+  EXPECT_EQ(std::memcmp(&expected[39], serial, 4), 0);
+}
+
+TEST_F(DiskReaderTest, StopsWhereTheHandlerSays) {
+  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->badSectors = {0};
+  EXPECT_FALSE(Read('a', 0));
+  EXPECT_TRUE(written_.empty());
+  EXPECT_EQ(progress_, (std::vector<TProgress>{{0, 24, true}}));
+
+  SetUp();
+  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->badSectors = {250};
+  EXPECT_TRUE(Read('A', 250));
+  EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/A.img");
+  EXPECT_EQ(written_.size(), 250u * 512u);
+  EXPECT_TRUE(std::equal(written_.begin(), written_.end(), disk_->medium.begin()));
+  EXPECT_EQ(progress_.back(), (TProgress{3, 24, true}));
+
+  // A drive that stops answering: the window's rule ends the read at the first such sector.
+  SetUp();
+  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->answersBeforeVanishing = 5;
+  EXPECT_TRUE(Read());
+  EXPECT_EQ(codes_, std::vector<uint32_t>{0x8000});
+  EXPECT_EQ(errors_, std::vector<uint32_t>{600});
+  EXPECT_EQ(written_.size(), 600u * 512u);
+}
+
+TEST_F(DiskReaderTest, WithoutAHandlerEveryBadSectorIsPassedOver) {
+  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->badSectors = {7, 1000};
+  disk_->badStatus = StatusNoResponse;
+  image_.OnErro = nullptr;
+  THandle file = NoHandle;
+  EXPECT_TRUE(image_.ReadDisk(file, 'a'));
+  CloseHandle(file);
+  EXPECT_EQ(testing::ReadFile(image_.TempImagePath).size(), 1474560u);
+}
+
+TEST_F(DiskReaderTest, ADriveThatDoesNotOpenReadsNothing) {
+  disk_->refuseOpen = true;
+  THandle file = NoHandle;
+  EXPECT_FALSE(image_.ReadDisk(file, 'a'));
+  EXPECT_GT(file, 0) << "the image file was created and stays open";
+  CloseHandle(file);
+  EXPECT_TRUE(progress_.empty());
+  EXPECT_TRUE(disk_->transfers.empty());
+  EXPECT_EQ(disk_->closes, 1);
+  EXPECT_EQ(image_.LastDriveError, "simulated drive: refused");
+}
+
+TEST_F(DiskReaderTest, LoadImageReadsTheDriveANameLikeAColonNames) {
+  fixtures::TFat12Builder built;
+  fixtures::TEntry file;
+  file.shortName = "ONDISK  TXT";
+  built.AddFile(fixtures::TFat12Builder::RootDir, file, "from the drive");
+  disk_->medium = built.Build();
+  EXPECT_EQ(image_.LoadImage(" a: "), LoadedRaw);
+  EXPECT_EQ(testing::ChildNames(*image_.Root), std::vector<std::string>{"ONDISK.TXT"});
+  EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/.Im~");
+  EXPECT_TRUE(testing::ReadFile(image_.WorkDir + "/A.img") == disk_->medium);
+  image_.CloseImage();
+  EXPECT_EQ(image_.LoadImage("A:\\"), LoadNothing) << "A:\\ is a file name, not a drive";
+  EXPECT_EQ(disk_->opens, 1);
+}
+
+}  // namespace
+}  // namespace dravik
