@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-ensure_packages "${DRAVIK_PACKAGES[@]}" "${DRAVIK_FUZZ_PACKAGES[@]}"
+ensure_packages "${DRAVIK_PACKAGES[@]}" "${DRAVIK_TEST_PACKAGES[@]}"
 
 echo "== build and test" >&2
 configure_and_build build

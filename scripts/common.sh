@@ -4,11 +4,11 @@
 DRAVIK_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-  dosfstools mtools
 )
 
-# The fuzz targets need clang with libFuzzer.
-DRAVIK_FUZZ_PACKAGES=(clang libclang-rt-dev)
+# What the tests use besides: mkfs.fat and mtools for independent images, libfuse3 for a disk
+# with bad sectors, clang with libFuzzer for the fuzz targets.
+DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev)
 
 # Installs the packages that are not installed yet; does nothing when all are there.
 ensure_packages() {

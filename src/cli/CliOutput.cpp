@@ -9,8 +9,12 @@
 namespace dravik {
 
 void TCliOutput::Line(const std::string& gbkLine) const {
-  std::string text = encoding_ == TTextEncoding::Gbk ? gbkLine : GbkToUtf8(gbkLine);
-  text += '\n';
+  const std::string converted = encoding_ == TTextEncoding::Gbk ? gbkLine : GbkToUtf8(gbkLine);
+  // A log line may hold "\r\n" (the window shows two lines): one terminal line per piece.
+  std::string text;
+  for (size_t i = 0; i < converted.size(); ++i)
+    if (!(converted[i] == '\r' && i + 1 < converted.size() && converted[i + 1] == '\n')) text += converted[i];
+  if (text.empty() || text.back() != '\n') text += '\n';
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

@@ -11,7 +11,7 @@ enum class TTextEncoding { Utf8, Gbk };
 class TCliOutput {
  public:
   explicit TCliOutput(TTextEncoding encoding) : encoding_(encoding) {}
-  // One line of session text (GBK) on stdout.
+  // One line of session text (GBK) on stdout; its "\r\n" breaks become line ends.
   void Line(const std::string& gbkLine) const;
   // Text that is already UTF-8 (JSON) on stdout.
   static void Utf8(const std::string& text);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/CliOutput.h"
+#include "cli/DiskCommands.h"
 #include "cli/JsonReport.h"
 #include "platform/FileCopy.h"
 #include "platform/SameFile.h"
@@ -130,6 +131,14 @@ int Run(int argc, char** argv) {
   save->add_option("IMAGE", path, "Image file")->required();
   save->add_option("OUT", target, "New image file")->required();
   save->add_flag("--force", force, "Replace OUT when it exists");
+  TDiskOptions disk;
+  CLI::App* read = app.add_subcommand("read", "Read the whole floppy into the working folder, then open it");
+  read->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
+  read->add_option("-o,--output", disk.output, "Also save the image read here");
+  read->add_flag("--force", disk.force, "Replace the output file when it exists");
+  CLI::App* write = app.add_subcommand("write", "Write an image onto the floppy (converted first when needed)");
+  write->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
+  write->add_option("IMAGE", path, "Image file")->required();
 
   try {
     app.parse(argc, argv);
@@ -148,7 +157,9 @@ int Run(int argc, char** argv) {
   if (list->parsed()) return CommandList(image, out, path, json);
   if (info->parsed()) return CommandInfo(image, out, path, json);
   if (extract->parsed()) return CommandExtract(image, path, target);
-  return CommandSave(image, path, target, force);
+  if (save->parsed()) return CommandSave(image, path, target, force);
+  if (read->parsed()) return CommandRead(image, out, disk);
+  return CommandWrite(image, out, path, disk);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 namespace dravik {
 
-int OpenImageWithLog(TFloppyImg& image, const std::string& path, std::string& imagePath, const TAddLine& addLine) {
+int OpenImageWithLog(TFloppyImg& image, const std::string& givenPath, std::string& imagePath, const TAddLine& addLine) {
+  // A copy: the caller may pass a field of the session, which loading rewrites.
+  const std::string path = givenPath;
   imagePath = path;
   int result = image.LoadImage(imagePath);
   if (result > LoadNothing) {

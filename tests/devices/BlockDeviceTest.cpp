@@ -1,0 +1,190 @@
+// Real Linux block devices: loop devices over image files for a sound disk, a write-protected
+// disk and a busy disk, and over a FUSE file with bad sectors. Needs root, loop devices and FUSE;
+// skipped with a message otherwise. Every device and mount made here is removed here.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "TestSupport.h"
+#include "fixtures/SampleDisk.h"
+
+extern char** environ;
+
+namespace dravik {
+namespace {
+
+using testing::RunCommand;
+using testing::TCommandResult;
+using testing::TScratchDir;
+
+const std::string Cli = DRAVIK_CLI;
+const std::string BadSectorFs = DRAVIK_BAD_SECTOR_FS;
+
+bool CanUseLoopDevices() { return geteuid() == 0 && access("/dev/loop-control", F_OK) == 0; }
+
+// A loop device over a file, detached again at the end.
+class TLoopDevice {
+ public:
+  explicit TLoopDevice(const std::string& file, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv{"losetup", "-f", "--show"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(file);
+    TCommandResult r = RunCommand(argv);
+    if (r.exitCode == 0) name_ = r.out.substr(0, r.out.find('\n'));
+  }
+  ~TLoopDevice() {
+    if (!name_.empty()) RunCommand({"losetup", "-d", name_});
+  }
+  TLoopDevice(const TLoopDevice&) = delete;
+  TLoopDevice& operator=(const TLoopDevice&) = delete;
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// The bad-sector file system mounted on a scratch folder, unmounted again at the end.
+class TBadSectorMount {
+ public:
+  TBadSectorMount(const std::string& backing, const std::string& mountPoint, const std::vector<uint32_t>& bad)
+      : mountPoint_(mountPoint) {
+    std::vector<std::string> argv{BadSectorFs, backing, mountPoint};
+    for (uint32_t s : bad) argv.push_back(std::to_string(s));
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 100 && pid_ > 0 && access(File().c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~TBadSectorMount() {
+    if (pid_ <= 0) return;
+    RunCommand({"umount", mountPoint_});
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (waitpid(pid_, &status, WNOHANG) == 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, &status, 0);
+      }
+    }
+  }
+  TBadSectorMount(const TBadSectorMount&) = delete;
+  TBadSectorMount& operator=(const TBadSectorMount&) = delete;
+  bool Ready() const { return pid_ > 0 && access(File().c_str(), F_OK) == 0; }
+  std::string File() const { return mountPoint_ + "/disk.img"; }
+
+ private:
+  std::string mountPoint_;
+  pid_t pid_ = -1;
+};
+
+class BlockDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!CanUseLoopDevices()) GTEST_SKIP() << "real block devices need root and /dev/loop-control";
+    sample_ = fixtures::SampleDisk().Build();
+    testing::WriteFile(dir_ / "disk.img", sample_);
+  }
+  // The image that `dravik-cli read` left in the working folder.
+  std::vector<uint8_t> ReadImage() const {
+    const char* tmp = std::getenv("TMPDIR");
+    return testing::ReadFile(std::string(tmp != nullptr ? tmp : "/tmp") + "/~DiskImage~/a.img");
+  }
+  TScratchDir dir_;
+  std::vector<uint8_t> sample_;
+};
+
+TEST_F(BlockDeviceTest, ReadsAndWritesASoundDisk) {
+  TLoopDevice loop(dir_ / "disk.img");
+  ASSERT_FALSE(loop.Name().empty());
+  TCommandResult read = RunCommand({Cli, "read", "--device", loop.Name()});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  EXPECT_NE(read.out.find("Floppy disk read success!"), std::string::npos);
+  EXPECT_NE(read.err.find("read 2880 sectors, 0 failed"), std::string::npos) << read.err;
+  EXPECT_TRUE(ReadImage() == sample_);
+
+  fixtures::TFat12Builder other;
+  fixtures::TEntry file;
+  file.shortName = "WRITTEN TXT";
+  other.AddFile(fixtures::TFat12Builder::RootDir, file, std::string(5000, 'w'));
+  const std::vector<uint8_t> otherBytes = other.Build();
+  testing::WriteFile(dir_ / "other.img", otherBytes);
+  TCommandResult write = RunCommand({Cli, "write", "--device", loop.Name(), dir_ / "other.img"});
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  EXPECT_NE(write.err.find("wrote 2880 sectors, 0 failed"), std::string::npos) << write.err;
+  ASSERT_EQ(RunCommand({Cli, "read", "--device", loop.Name()}).exitCode, 0);
+  EXPECT_TRUE(ReadImage() == otherBytes);
+}
+
+TEST_F(BlockDeviceTest, AReadOnlyDeviceIsAWriteProtectedDisk) {
+  TLoopDevice loop(dir_ / "disk.img", {"-r"});
+  ASSERT_FALSE(loop.Name().empty());
+  testing::WriteFile(dir_ / "zeros.img", fixtures::TFat12Builder().Build());
+  TCommandResult r = RunCommand({Cli, "write", "--device", loop.Name(), dir_ / "zeros.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区0  错误代码: 300:磁盘写保护"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("写盘失败!"), std::string::npos) << r.out;
+  EXPECT_TRUE(testing::ReadFile(dir_ / "disk.img") == sample_);
+}
+
+TEST_F(BlockDeviceTest, ABusyDeviceIsRefused) {
+  TLoopDevice loop(dir_ / "disk.img");
+  ASSERT_FALSE(loop.Name().empty());
+  const int holder = open(loop.Name().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  TCommandResult r = RunCommand({Cli, "read", "--device", loop.Name()});
+  close(holder);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("软盘读取失败，请检查是否其他进程在访问软盘！"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(loop.Name() + ": in use by another program or mounted"), std::string::npos) << r.err;
+}
+
+TEST_F(BlockDeviceTest, BadSectorsAreReadPastReportedOnceAndStoredAsZeros) {
+  if (BadSectorFs.empty() || access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "needs libfuse3 and /dev/fuse";
+  ASSERT_EQ(mkdir((dir_ / "mnt").c_str(), 0700), 0);
+  // Every sector that matters here holds bytes of its own, so that zeros and copies show.
+  std::fill_n(sample_.begin() + 5 * 512, 512, 0xAA);
+  std::fill_n(sample_.begin() + 14 * 512, 512, 0x55);
+  for (uint32_t s = 100; s < 2880; ++s) std::fill_n(sample_.begin() + s * 512, 512, static_cast<uint8_t>(s % 251 + 1));
+  testing::WriteFile(dir_ / "disk.img", sample_);
+  const std::vector<uint32_t> bad = {5, 300, 301, 2000};
+  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", bad);
+  ASSERT_TRUE(mount.Ready()) << "the FUSE helper did not come up";
+  TLoopDevice loop(mount.File(), {"--direct-io=on"});
+  ASSERT_FALSE(loop.Name().empty());
+
+  TCommandResult r = RunCommand({Cli, "read", "--device", loop.Name()});
+  EXPECT_EQ(r.exitCode, 1) << "sectors failed";
+  for (uint32_t s : bad) {
+    const std::string line = "Error: 扇区" + std::to_string(s) + "  错误代码: 1000:磁盘数据校验错误\n";
+    const size_t first = r.out.find(line);
+    EXPECT_NE(first, std::string::npos) << line << r.out;
+    EXPECT_EQ(r.out.find(line, first + 1), std::string::npos) << "reported once: " << line;
+  }
+  EXPECT_NE(r.out.find("Floppy disk read success!"), std::string::npos);
+  const std::vector<uint8_t> image = ReadImage();
+  ASSERT_EQ(image.size(), sample_.size());
+  auto sector = [](const std::vector<uint8_t>& bytes, uint32_t s) {
+    return std::vector<uint8_t>(bytes.begin() + s * 512, bytes.begin() + (s + 1) * 512);
+  };
+  EXPECT_EQ(sector(image, 300), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(sector(image, 2000), std::vector<uint8_t>(512, 0));
+  EXPECT_EQ(sector(image, 5), sector(sample_, 14)) << "first FAT sector taken from the second copy";
+  EXPECT_EQ(sector(image, 299), sector(sample_, 299));
+  EXPECT_EQ(sector(image, 302), sector(sample_, 302));
+}
+
+}  // namespace
+}  // namespace dravik
