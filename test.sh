@@ -9,7 +9,7 @@ ensure_packages "${DRAVIK_PACKAGES[@]}" "${DRAVIK_TEST_PACKAGES[@]}"
 
 echo "== build and test" >&2
 configure_and_build build
-ctest --test-dir build --output-on-failure --parallel 2 </dev/null
+QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel 2 </dev/null
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 configure_and_build build-sanitize -DDRAVIK_SANITIZE=ON -DDRAVIK_BENCH=OFF
@@ -17,7 +17,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-sanitize --output-on-failure --parallel 2 </dev/null
 echo "== fuzz every image format for a bounded time" >&2
 if have_libfuzzer; then
-  CC=clang CXX=clang++ configure_and_build build-fuzz -DDRAVIK_FUZZ=ON -DDRAVIK_TESTS=OFF -DDRAVIK_BENCH=OFF
+  CC=clang CXX=clang++ configure_and_build build-fuzz -DDRAVIK_FUZZ=ON -DDRAVIK_GUI=OFF -DDRAVIK_TESTS=OFF -DDRAVIK_BENCH=OFF
   fuzz/run-all.sh build-fuzz "${DRAVIK_FUZZ_SECONDS:-15}"
 else
   echo "clang with libFuzzer is not available: fuzzing skipped" >&2

@@ -1,0 +1,240 @@
+// TKVBitmap: pixel memory layout, sizes, canvas, drawing (plain, transparent, stretched, tiled),
+// stash, copies and BMP files.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include "skin/KVBitmap.h"
+
+namespace dravik {
+namespace {
+
+// Pixel (x, y) in blue, green, red order.
+std::array<uint8_t, 3> Px(TKVBitmap& b, int x, int y) {
+  const uint8_t* p = b.Row(y) + x * 3;
+  return {p[0], p[1], p[2]};
+}
+
+void Fill(TKVBitmap& b, std::function<std::array<uint8_t, 3>(int, int)> f) {
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      auto v = f(x, y);
+      std::copy(v.begin(), v.end(), b.Row(y) + x * 3);
+    }
+}
+
+TEST(KVBitmap, RowsArePaddedToFourBytes) {
+  const int strides[] = {4, 8, 12, 12, 16};
+  for (int w = 1; w <= 5; ++w) {
+    TKVBitmap b;
+    b.SetSize(w, 3);
+    EXPECT_EQ(b.Stride(), strides[w - 1]) << w;
+    EXPECT_EQ(b.ImageSize(), strides[w - 1] * 3);
+    EXPECT_EQ(b.Row(2) - b.Row(0), 2 * strides[w - 1]);
+    EXPECT_EQ(b.Row(0), b.Bits());
+    EXPECT_EQ(Px(b, w - 1, 2), (std::array<uint8_t, 3>{0, 0, 0})) << "a new image is black";
+  }
+}
+
+TEST(KVBitmap, SizesEmptinessAndFill) {
+  TKVBitmap b;
+  EXPECT_TRUE(b.Empty());
+  b.SetSize(0, 10);
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(b.Canvas(), nullptr);
+  QImage target(4, 4, QImage::Format_RGB32);
+  target.fill(Qt::white);
+  {
+    QPainter p(&target);
+    b.Draw(p, QRect(0, 0, 4, 4));
+  }
+  EXPECT_EQ(target.pixel(0, 0), qRgb(255, 255, 255)) << "an empty image draws nothing";
+
+  b.FillColor = Rgb(10, 20, 30);
+  b.SetSize(3, 2);
+  EXPECT_EQ(Px(b, 2, 1), (std::array<uint8_t, 3>{30, 20, 10}));
+  Fill(b, [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), 7}; });
+  b.Resize(3, 2);
+  EXPECT_EQ(Px(b, 2, 1), (std::array<uint8_t, 3>{2, 1, 7})) << "same size keeps the pixels";
+  b.Resize(4, 2);
+  EXPECT_EQ(Px(b, 2, 1), (std::array<uint8_t, 3>{30, 20, 10})) << "a new size is a new image";
+  b.SetHeight(5);
+  EXPECT_EQ(b.Height(), 5);
+  b.SetWidth(2);
+  EXPECT_EQ(b.Width(), 2);
+}
+
+TEST(KVBitmap, TheCanvasPaintsIntoThePixelMemory) {
+  TKVBitmap b;
+  int changes = 0;
+  b.OnChange = [&changes](TGraphic*) { ++changes; };
+  b.SetSize(10, 10);
+  EXPECT_EQ(changes, 1);
+  b.Canvas()->fillRect(2, 3, 1, 1, QColor(1, 2, 3));
+  EXPECT_EQ(Px(b, 2, 3), (std::array<uint8_t, 3>{3, 2, 1}));
+  b.Grayscale();
+  EXPECT_EQ(changes, 1) << "effects raise no change";
+  b.ChangeLock = true;
+  b.SetSize(4, 4);
+  EXPECT_EQ(changes, 1) << "the change lock holds it back";
+}
+
+TEST(KVBitmap, SmoothStretchIsBilinearInFixedPoint) {
+  TKVBitmap b;
+  b.SetSize(2, 2);
+  Fill(b, [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(x * 200), uint8_t(y * 100), 0}; });
+  QImage target(4, 4, QImage::Format_RGB32);
+  {
+    QPainter p(&target);
+    b.SmoothStretchDraw(p, QRect(0, 0, 4, 4));
+  }
+  // dx = dy = 8192: columns sample 0, 0.25, 0.5 and 0.75 of the way between the two source columns.
+  const int blue[] = {0, 50, 100, 150};
+  const int green[] = {0, 25, 50, 75};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(qBlue(target.pixel(i, 0)), blue[i]) << i;
+    EXPECT_EQ(qGreen(target.pixel(0, i)), green[i]) << i;
+  }
+  EXPECT_EQ(qBlue(target.pixel(3, 3)), 150);
+  EXPECT_EQ(qGreen(target.pixel(3, 3)), 75);
+
+  TKVBitmap one;
+  one.SetSize(1, 1);
+  Fill(one, [](int, int) { return std::array<uint8_t, 3>{9, 8, 7}; });
+  {
+    QPainter p(&target);
+    one.SmoothStretchDraw(p, QRect(0, 0, 3, 3));
+  }
+  EXPECT_EQ(target.pixel(2, 2), qRgb(7, 8, 9)) << "one pixel stretches to one colour";
+}
+
+TEST(KVBitmap, TransparentDrawingLeavesTheKeyColourOut) {
+  TKVBitmap b;
+  b.SetSize(3, 1);
+  Fill(b, [](int x, int) { return x == 1 ? std::array<uint8_t, 3>{255, 255, 255} : std::array<uint8_t, 3>{0, 0, 200}; });
+  b.Transparent = true;  // key: the top-left pixel, red
+  QImage target(3, 1, QImage::Format_RGB32);
+  target.fill(qRgb(0, 255, 0));
+  {
+    QPainter p(&target);
+    b.Draw(p, QRect(0, 0, 3, 1));
+  }
+  EXPECT_EQ(target.pixel(0, 0), qRgb(0, 255, 0));
+  EXPECT_EQ(target.pixel(1, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(target.pixel(2, 0), qRgb(0, 255, 0));
+
+  TKVBitmap keyed;
+  keyed.SetSize(2, 1);
+  Fill(keyed, [](int x, int) { return x == 0 ? std::array<uint8_t, 3>{1, 1, 1} : std::array<uint8_t, 3>{0, 0, 255}; });
+  keyed.Transparent = true;
+  keyed.TransparentColor = clRed;
+  target.fill(qRgb(0, 0, 255));
+  {
+    QPainter p(&target);
+    keyed.Draw(p, QRect(0, 0, 2, 1));
+    keyed.FastStretchDraw(p, QRect(2, 0, 1, 1));
+  }
+  EXPECT_EQ(target.pixel(0, 0), qRgb(1, 1, 1));
+  EXPECT_EQ(target.pixel(1, 0), qRgb(0, 0, 255)) << "the red key shows the blue behind";
+}
+
+TEST(KVBitmap, TileDrawRepeatsFromTheScrollOffset) {
+  TKVBitmap b;
+  b.SetSize(2, 1);
+  Fill(b, [](int x, int) { return std::array<uint8_t, 3>{0, 0, uint8_t(x ? 200 : 100)}; });
+  QImage target(5, 2, QImage::Format_RGB32);
+  target.fill(Qt::black);
+  {
+    QPainter p(&target);
+    b.TileDraw(p, QRect(0, 0, 5, 2));
+  }
+  EXPECT_EQ(qRed(target.pixel(0, 0)), 100);
+  EXPECT_EQ(qRed(target.pixel(3, 1)), 200);
+  EXPECT_EQ(qRed(target.pixel(4, 1)), 100);
+}
+
+TEST(KVBitmap, StashAndUnstashRestoreSizeAndPixels) {
+  TKVBitmap b;
+  b.SetSize(5, 3);
+  Fill(b, [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), uint8_t(x * y)}; });
+  const std::vector<uint8_t> before(b.Bits(), b.Bits() + b.ImageSize());
+  b.StashImage();
+  EXPECT_TRUE(b.Empty());
+  b.UnstashImage();
+  ASSERT_FALSE(b.Empty());
+  EXPECT_EQ(b.Width(), 5);
+  EXPECT_EQ(std::vector<uint8_t>(b.Bits(), b.Bits() + b.ImageSize()), before);
+  b.UnstashImage();  // nothing stashed any more
+  EXPECT_EQ(b.Width(), 5);
+}
+
+TEST(KVBitmap, CopiesKeepPixelsAndSettings) {
+  TKVBitmap a, b;
+  a.SetSize(3, 2);
+  Fill(a, [](int x, int y) { return std::array<uint8_t, 3>{uint8_t(x), uint8_t(y), 5}; });
+  a.Smooth = true;
+  a.TransparentColor = clRed;
+  a.ColorTable[3] = {1, 2, 3, 0};
+  ASSERT_TRUE(b.Assign(&a));
+  EXPECT_EQ(Px(b, 2, 1), (std::array<uint8_t, 3>{2, 1, 5}));
+  EXPECT_TRUE(b.Smooth);
+  EXPECT_EQ(b.TransparentColor, clRed);
+  EXPECT_EQ(b.ColorTable[3], (std::array<uint8_t, 4>{1, 2, 3, 0}));
+  QImage empty;
+  b.Assign(&empty);
+  EXPECT_TRUE(b.Empty());
+
+  TKVBitmap scaled;
+  scaled.SetSize(2, 2);
+  Fill(scaled, [](int, int) { return std::array<uint8_t, 3>{40, 50, 60}; });
+  scaled.ScaleTo(4, 6);
+  EXPECT_EQ(scaled.Width(), 4);
+  EXPECT_EQ(Px(scaled, 3, 5), (std::array<uint8_t, 3>{40, 50, 60}));
+}
+
+TEST(KVBitmap, BmpFilesKeepTheirColourTableAndPixelFormat) {
+  QImage palette(4, 2, QImage::Format_Indexed8);
+  QVector<QRgb> colors;
+  for (int i = 0; i < 256; ++i) colors.push_back(qRgb(i, 255 - i, (i * 7) % 256));
+  palette.setColorTable(colors);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) palette.setPixel(x, y, static_cast<uint>(x * 40 + y));
+  QBuffer file;
+  file.open(QIODevice::ReadWrite);
+  ASSERT_TRUE(palette.save(&file, "BMP"));
+  file.seek(0);
+
+  TKVBitmap b;
+  ASSERT_TRUE(b.LoadFromStream(file));
+  EXPECT_EQ(b.PixelFormat, TPixelFormat::pf8bit);
+  EXPECT_EQ(b.ColorTable[200], (std::array<uint8_t, 4>{uint8_t((200 * 7) % 256), 55, 200, 0}));
+  EXPECT_EQ(Px(b, 1, 1), (std::array<uint8_t, 3>{uint8_t((41 * 7) % 256), 214, 41}));
+  QBuffer saved;
+  saved.open(QIODevice::ReadWrite);
+  ASSERT_TRUE(b.SaveToStream(saved));
+  const QImage again = QImage::fromData(saved.data(), "BMP");
+  EXPECT_EQ(again.format(), QImage::Format_Indexed8);
+  EXPECT_EQ(again.colorTable(), colors);
+  EXPECT_EQ(again.pixelIndex(1, 1), 41);
+  EXPECT_EQ(saved.data().at(28), 8) << "8 bits per pixel in the file header";
+
+  QImage truecolour(3, 3, QImage::Format_RGB888);
+  truecolour.fill(qRgb(10, 20, 30));
+  QBuffer file24;
+  file24.open(QIODevice::ReadWrite);
+  ASSERT_TRUE(truecolour.save(&file24, "BMP"));
+  file24.seek(0);
+  ASSERT_TRUE(b.LoadFromStream(file24));
+  EXPECT_EQ(b.PixelFormat, TPixelFormat::pf24bit);
+  EXPECT_EQ(b.ColorTable[200], (std::array<uint8_t, 4>{uint8_t((200 * 7) % 256), 55, 200, 0})) << "kept";
+  QBuffer saved24;
+  saved24.open(QIODevice::ReadWrite);
+  ASSERT_TRUE(b.SaveToStream(saved24));
+  EXPECT_EQ(saved24.data().at(28), 24);
+  EXPECT_EQ(QImage::fromData(saved24.data(), "BMP").pixel(2, 2), qRgb(10, 20, 30));
+}
+
+}  // namespace
+}  // namespace dravik
