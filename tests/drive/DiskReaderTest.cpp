@@ -19,20 +19,6 @@ struct TProgress {
   bool operator==(const TProgress&) const = default;
 };
 
-// A medium of `sectors` sectors, each filled with a byte of its own number (sector 0 excepted),
-// whose boot sector states the given media byte and counts.
-std::vector<uint8_t> Medium(uint32_t sectors, uint8_t media, uint16_t totalSectors, uint32_t sectorCount = 0) {
-  std::vector<uint8_t> medium(static_cast<size_t>(sectors) * 512);
-  for (uint32_t s = 1; s < sectors; ++s) std::memset(&medium[s * 512], static_cast<int>(s % 251 + 1), 512);
-  medium[11] = 0x00;
-  medium[12] = 0x02;
-  medium[14] = 1;  // reserved sectors
-  medium[21] = media;
-  medium[22] = 9;  // sectors per FAT
-  std::memcpy(&medium[19], &totalSectors, 2);
-  std::memcpy(&medium[32], &sectorCount, 4);
-  return medium;
-}
 
 class DiskReaderTest : public ::testing::Test {
  protected:
@@ -79,7 +65,7 @@ class DiskReaderTest : public ::testing::Test {
 };
 
 TEST_F(DiskReaderTest, ReadsASoundDiskInTwentyFourChunks) {
-  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   EXPECT_TRUE(Read());
   EXPECT_TRUE(written_ == disk_->medium);
   EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/a.img");
@@ -111,7 +97,7 @@ TEST_F(DiskReaderTest, LearnsTheSizeFromTheBootSector) {
   };
   for (const Case& c : cases) {
     SetUp();
-    disk_->medium = Medium(c.mediumSectors, c.media, c.totalSectors, c.sectorCount);
+    disk_->medium = fixtures::PatternedDisk(c.mediumSectors, c.media, c.totalSectors, c.sectorCount);
     EXPECT_TRUE(Read()) << c.what;
     EXPECT_EQ(progress_.front(), (TProgress{1, c.chunks, true})) << c.what;
     EXPECT_EQ(progress_.back(), (TProgress{c.chunks, c.chunks, true})) << c.what;
@@ -121,14 +107,14 @@ TEST_F(DiskReaderTest, LearnsTheSizeFromTheBootSector) {
   }
   // The last of the 29 chunks holds 84 sectors.
   SetUp();
-  disk_->medium = Medium(3444, 0xF0, 3444);
+  disk_->medium = fixtures::PatternedDisk(3444, 0xF0, 3444);
   Read();
   EXPECT_EQ(disk_->transfers.back().first, 28u * 120u);
   EXPECT_EQ(disk_->transfers.back().count, 84);
 }
 
 TEST_F(DiskReaderTest, RetriesAFailedChunkSectorBySectorAndStoresZeros) {
-  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   disk_->badSectors = {300, 301, 2879};
   EXPECT_TRUE(Read());
   EXPECT_EQ(errors_, (std::vector<uint32_t>{300, 301, 2879}));
@@ -143,7 +129,7 @@ TEST_F(DiskReaderTest, RetriesAFailedChunkSectorBySectorAndStoresZeros) {
 }
 
 TEST_F(DiskReaderTest, RepairsTheFirstFatFromTheSecondCopy) {
-  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   disk_->badSectors = {5, 10};  // a sector of the first copy, and the first of the second copy
   EXPECT_TRUE(Read());
   EXPECT_EQ(errors_, (std::vector<uint32_t>{5, 10}));
@@ -152,7 +138,7 @@ TEST_F(DiskReaderTest, RepairsTheFirstFatFromTheSecondCopy) {
 }
 
 TEST_F(DiskReaderTest, AnUnreadableBootSectorGetsTheBuiltInParameters) {
-  disk_->medium = Medium(2880, 0xF9, 1440);
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF9, 1440);
   disk_->badSectors = {0};
   EXPECT_TRUE(Read());
   EXPECT_EQ(errors_, std::vector<uint32_t>{0});
@@ -166,14 +152,14 @@ TEST_F(DiskReaderTest, AnUnreadableBootSectorGetsTheBuiltInParameters) {
 }
 
 TEST_F(DiskReaderTest, StopsWhereTheHandlerSays) {
-  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   disk_->badSectors = {0};
   EXPECT_FALSE(Read('a', 0));
   EXPECT_TRUE(written_.empty());
   EXPECT_EQ(progress_, (std::vector<TProgress>{{0, 24, true}}));
 
   SetUp();
-  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   disk_->badSectors = {250};
   EXPECT_TRUE(Read('A', 250));
   EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/A.img");
@@ -183,7 +169,7 @@ TEST_F(DiskReaderTest, StopsWhereTheHandlerSays) {
 
   // A drive that stops answering: the window's rule ends the read at the first such sector.
   SetUp();
-  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   disk_->answersBeforeVanishing = 5;
   EXPECT_TRUE(Read());
   EXPECT_EQ(codes_, std::vector<uint32_t>{0x8000});
@@ -192,7 +178,7 @@ TEST_F(DiskReaderTest, StopsWhereTheHandlerSays) {
 }
 
 TEST_F(DiskReaderTest, WithoutAHandlerEveryBadSectorIsPassedOver) {
-  disk_->medium = Medium(2880, 0xF0, 2880);
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   disk_->badSectors = {7, 1000};
   disk_->badStatus = StatusNoResponse;
   image_.OnErro = nullptr;

@@ -14,15 +14,6 @@ namespace {
 using fixtures::TSimulatedDisk;
 using testing::TScratchDir;
 
-std::vector<uint8_t> Image(uint32_t sectors, uint8_t media, uint16_t totalSectors) {
-  std::vector<uint8_t> image(static_cast<size_t>(sectors) * 512);
-  for (uint32_t s = 1; s < sectors; ++s) std::memset(&image[s * 512], static_cast<int>(s % 251 + 1), 512);
-  image[11] = 0x00;
-  image[12] = 0x02;
-  image[21] = media;
-  std::memcpy(&image[19], &totalSectors, 2);
-  return image;
-}
 
 class DiskWriterTest : public ::testing::Test {
  protected:
@@ -67,7 +58,7 @@ class DiskWriterTest : public ::testing::Test {
 };
 
 TEST_F(DiskWriterTest, WritesA144MbImageInTwentyFourChunks) {
-  const std::vector<uint8_t> bytes = Image(2880, 0xF0, 2880);
+  const std::vector<uint8_t> bytes = fixtures::PatternedDisk(2880, 0xF0, 2880);
   EXPECT_TRUE(Write(bytes));
   EXPECT_TRUE(disk_->medium == bytes);
   ASSERT_EQ(progress_.size(), 24u);
@@ -78,13 +69,13 @@ TEST_F(DiskWriterTest, WritesA144MbImageInTwentyFourChunks) {
 
 TEST_F(DiskWriterTest, TakesTheSizeFromTheFileAndTheBootSector) {
   disk_->medium.assign(3444 * 512, 0xEE);
-  EXPECT_TRUE(Write(Image(3444, 0xF0, 3444)));
+  EXPECT_TRUE(Write(fixtures::PatternedDisk(3444, 0xF0, 3444)));
   EXPECT_EQ(progress_.back(), std::make_pair(29, 29));
   EXPECT_EQ(disk_->transfers.back().count, 84);
 
   // A 720 KB image (media F9): 12 chunks from the file; the last one takes what the file holds.
   SetUp();
-  const std::vector<uint8_t> small = Image(1440, 0xF9, 1440);
+  const std::vector<uint8_t> small = fixtures::PatternedDisk(1440, 0xF9, 1440);
   EXPECT_TRUE(Write(small));
   EXPECT_EQ(progress_.back(), std::make_pair(12, 12));
   EXPECT_TRUE(std::equal(small.begin(), small.end(), disk_->medium.begin()));
@@ -92,7 +83,7 @@ TEST_F(DiskWriterTest, TakesTheSizeFromTheFileAndTheBootSector) {
 
   // An image shorter than its boot sector says: the sectors it does not cover are zeros.
   SetUp();
-  const std::vector<uint8_t> shorter = Image(2000, 0xF0, 2880);
+  const std::vector<uint8_t> shorter = fixtures::PatternedDisk(2000, 0xF0, 2880);
   EXPECT_TRUE(Write(shorter));
   EXPECT_EQ(progress_.front(), std::make_pair(1, 24));
   EXPECT_TRUE(std::equal(shorter.begin(), shorter.end(), disk_->medium.begin()));
@@ -101,7 +92,7 @@ TEST_F(DiskWriterTest, TakesTheSizeFromTheFileAndTheBootSector) {
 
 TEST_F(DiskWriterTest, AFileOfOneChunkUsesWhatItHoldsWhenTheCountIsStale) {
   image_.Boot.SectorCount = 2880;  // left by an earlier image
-  const std::vector<uint8_t> tiny = Image(3, 0xF9, 3);
+  const std::vector<uint8_t> tiny = fixtures::PatternedDisk(3, 0xF9, 3);
   EXPECT_TRUE(Write(tiny));
   ASSERT_EQ(disk_->transfers.size(), 1u);
   EXPECT_EQ(disk_->transfers[0].count, 3);
@@ -111,7 +102,7 @@ TEST_F(DiskWriterTest, AFileOfOneChunkUsesWhatItHoldsWhenTheCountIsStale) {
 TEST_F(DiskWriterTest, AWriteProtectedDiskStopsAtTheFirstSector) {
   disk_->writeProtected = true;
   StopOnAnythingButDataErrors();
-  EXPECT_FALSE(Write(Image(2880, 0xF0, 2880)));
+  EXPECT_FALSE(Write(fixtures::PatternedDisk(2880, 0xF0, 2880)));
   EXPECT_EQ(errors_, std::vector<uint32_t>{0});
   EXPECT_EQ(codes_, std::vector<uint32_t>{0x0300});
   EXPECT_EQ(texts_, std::vector<std::string>{testing::Gbk("磁盘写保护\r\n")});
@@ -122,7 +113,7 @@ TEST_F(DiskWriterTest, AWriteProtectedDiskStopsAtTheFirstSector) {
 TEST_F(DiskWriterTest, FailingSectorsAreReportedOnceAndPassedOverOnDataErrors) {
   disk_->badSectors = {121, 2000};
   StopOnAnythingButDataErrors();
-  const std::vector<uint8_t> bytes = Image(2880, 0xF0, 2880);
+  const std::vector<uint8_t> bytes = fixtures::PatternedDisk(2880, 0xF0, 2880);
   EXPECT_TRUE(Write(bytes));
   EXPECT_EQ(errors_, (std::vector<uint32_t>{121, 2000}));
   EXPECT_EQ(disk_->medium[120 * 512], bytes[120 * 512]);
@@ -132,7 +123,7 @@ TEST_F(DiskWriterTest, FailingSectorsAreReportedOnceAndPassedOverOnDataErrors) {
 
 TEST_F(DiskWriterTest, WithoutAHandlerEveryFailureIsPassedOver) {
   disk_->writeProtected = true;
-  EXPECT_TRUE(Write(Image(2880, 0xF0, 2880)));
+  EXPECT_TRUE(Write(fixtures::PatternedDisk(2880, 0xF0, 2880)));
   EXPECT_EQ(progress_.size(), 24u);
   EXPECT_EQ(disk_->transfers.size(), 24u * 121u) << "each chunk whole, then sector by sector";
 }
@@ -141,7 +132,7 @@ TEST_F(DiskWriterTest, NoFileOrNoDriveWritesNothing) {
   EXPECT_FALSE(image_.WriteDisk(NoHandle, 'A'));
   EXPECT_EQ(disk_->closes, 1);
   disk_->refuseOpen = true;
-  EXPECT_FALSE(Write(Image(2880, 0xF0, 2880)));
+  EXPECT_FALSE(Write(fixtures::PatternedDisk(2880, 0xF0, 2880)));
   EXPECT_EQ(image_.LastDriveError, "simulated drive: refused");
   EXPECT_TRUE(disk_->transfers.empty());
   EXPECT_TRUE(progress_.empty());
