@@ -45,6 +45,11 @@ TkvButton::TkvButton(QWidget* Owner) : QPushButton(Owner) {
   connect(qApp, &QApplication::focusChanged, this, [this] { FollowActiveButton(); });
 }
 
+TkvButton::~TkvButton() {
+  // Focus moves while the widgets below are torn down: this button must not hear of it.
+  disconnect(qApp, nullptr, this, nullptr);
+}
+
 void TkvButton::SetColor(TColor Value) {
   if (Value == color_) return;
   color_ = Value;

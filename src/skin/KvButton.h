@@ -19,6 +19,7 @@ class TkvButton : public QPushButton {
 
  public:
   explicit TkvButton(QWidget* Owner = nullptr);
+  ~TkvButton() override;
 
   TColor Color() const { return color_; }
   void SetColor(TColor Value);
