@@ -36,4 +36,9 @@ TColor PixelToColor(uint32_t pixel) {
   return ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF);
 }
 
+QColor ToQColor(TColor color) {
+  const TColor rgb = ColorToRgb(color);
+  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
 }  // namespace dravik

@@ -2,6 +2,7 @@
 // 0xFF, and the conversions into the blue-green-red order of pixel memory.
 #pragma once
 
+#include <QColor>
 #include <cstdint>
 
 namespace dravik {
@@ -14,6 +15,7 @@ constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clRed = 0x0000FF;
 constexpr TColor clBlue = 0xFF0000;
 constexpr TColor clSystemColor = 0xFF000000;
+constexpr TColor clWindowFrame = clSystemColor | 6;
 constexpr TColor clBtnFace = clSystemColor | 15;
 constexpr TColor clBtnShadow = clSystemColor | 16;
 constexpr TColor clBtnText = clSystemColor | 18;
@@ -29,5 +31,7 @@ TColor ColorToRgb(TColor color);
 // A colour as a 24-bit value in pixel order: blue in the low byte, then green, then red.
 uint32_t ColorToPixel(TColor color);
 TColor PixelToColor(uint32_t pixel);
+
+QColor ToQColor(TColor color);
 
 }  // namespace dravik

@@ -12,13 +12,6 @@
 namespace dravik {
 
 namespace {
-constexpr TColor clWindowFrame = clSystemColor | 6;
-
-QColor ToQColor(TColor color) {
-  const TColor rgb = ColorToRgb(color);
-  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 // The raised push-button frame of the classic look: a highlight and a dark shadow outside, a
 // light and a shadow inside. Returns the rectangle inside it.
 QRect RaisedFrame(QPainter& p, QRect r) {
