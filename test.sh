@@ -11,6 +11,11 @@ echo "== build and test" >&2
 configure_and_build build
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel 2 </dev/null
 
+if command -v xvfb-run >/dev/null; then
+  echo "== the skin in a real X window (Xvfb)" >&2
+  xvfb-run -a env QT_QPA_PLATFORM=xcb TMPDIR="$PWD/build/test-tmp" build/tests/test_skin </dev/null
+fi
+
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 configure_and_build build-sanitize -DDRAVIK_SANITIZE=ON -DDRAVIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

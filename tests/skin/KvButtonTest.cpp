@@ -6,6 +6,7 @@
 #include <QEnterEvent>
 #include <QFontDatabase>
 #include <QImage>
+#include <QThread>
 
 #include "skin/KvButton.h"
 #include "skin/KvLabel.h"
@@ -75,6 +76,12 @@ TEST(KvButton, TheActiveButtonHasAnOutlineAndTheFocusedOneAFocusRectangle) {
   auto* second = new TkvButton(&window);
   second->move(0, 30);
   window.show();
+  // Without a window manager (Xvfb) a window is active only once asked to be.
+  window.activateWindow();
+  for (int i = 0; i < 100 && !window.isActiveWindow(); ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
   first->setFocus();
   QApplication::processEvents();
   EXPECT_TRUE(first->IsActive());
