@@ -66,7 +66,6 @@ TkvForm::TkvForm(QWidget* Form, int BorderIcons) : QWidget(Form), form_(Form) {
   barFont_.setPointSize(11);
   barFont_.setBold(true);
   setMouseTracking(true);
-  backBuffer_.SetSize(1, 1);
   picture_.OnChange = [this](TGraphic*) { PictureChanged(); };
 
   static const char* const Hints[3] = {"关闭", "最大化", "最小化"};
