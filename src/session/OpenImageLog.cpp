@@ -2,6 +2,8 @@
 // the listing, the boot-parameter report and "Loaded... " with the path.
 #include "session/OpenImageLog.h"
 
+#include "platform/GbkText.h"
+
 namespace dravik {
 
 int OpenImageWithLog(TFloppyImg& image, const std::string& givenPath, std::string& imagePath, const TAddLine& addLine) {
@@ -16,7 +18,8 @@ int OpenImageWithLog(TFloppyImg& image, const std::string& givenPath, std::strin
   }
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;  // also after a failed open
-  addLine("Loaded... " + path);
+  // The log is GBK text; the path is a native (UTF-8) name.
+  addLine("Loaded... " + Utf8ToGbk(path));
   return result;
 }
 

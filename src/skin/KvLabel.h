@@ -1,7 +1,8 @@
-// TkvLabel: a text label that tells when the pointer enters or leaves it.
+// TkvLabel: a text label that tells when the pointer enters or leaves it, and when it is clicked.
 #pragma once
 
 #include <QLabel>
+#include <QMouseEvent>
 
 #include "skin/KvButton.h"
 
@@ -15,8 +16,13 @@ class TkvLabel : public QLabel {
 
   TNotifyEvent OnMouseLeave;
   TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnClick;
 
  protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) OnClick(this);
+  }
   void enterEvent(QEnterEvent* event) override {
     QLabel::enterEvent(event);
     if (OnMouseEnter) OnMouseEnter(this);

@@ -1,0 +1,97 @@
+// The ".img" association, the freedesktop way: a desktop entry that opens files with this program
+// and a MIME default, compare-then-write for the type mapping, command and icon at every start.
+#include "app/Association.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace dravik {
+
+namespace {
+// The file's text, or an empty text when it cannot be read.
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteIfDifferent(const QString& path, const QByteArray& text) {
+  if (QFile::exists(path) && ReadAll(path) == text) return true;
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+bool WriteAlways(const QString& path, const QByteArray& text) {
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+// A desktop entry's Exec value: the path quoted, with the characters the format reserves escaped.
+QString QuotedExec(const QString& path) {
+  QString quoted;
+  for (QChar c : path) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted.replace("%", "%%");
+  return "\"" + quoted + "\" %f";
+}
+}  // namespace
+
+TAssociationFolders DefaultAssociationFolders() {
+  return {QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+          QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
+}
+
+bool WriteAssociation(const QString& programPath, const TAssociationFolders& folders) {
+  // The type mapping: ".img" files are floppy images (written only when it differs).
+  const QString mimeFolder = folders.dataHome + "/mime/packages";
+  if (!QDir().mkpath(mimeFolder)) return false;
+  const QByteArray mime = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                     "  <mime-type type=\"") + ImageMimeType + "\">\n"
+                          "    <comment>Floppy disk image</comment>\n"
+                          "    <glob pattern=\"*.img\"/>\n"
+                          "  </mime-type>\n"
+                          "</mime-info>\n";
+  if (!WriteIfDifferent(mimeFolder + "/dravik.xml", mime)) return false;
+
+  // The command and the icon name the program where it is now: written at every such start.
+  const QString applications = folders.dataHome + "/applications";
+  const QString icons = folders.dataHome + "/icons/hicolor/32x32/apps";
+  if (!QDir().mkpath(applications) || !QDir().mkpath(icons)) return false;
+  QImage(":/skin/floppy.bmp").save(icons + "/dravik.png", "PNG");
+  const QByteArray entry = QString("[Desktop Entry]\n"
+                                   "Type=Application\n"
+                                   "Name=Dravik\n"
+                                   "Comment=Floppy disk images at the level of tracks and sectors\n"
+                                   "Exec=%1\n"
+                                   "Icon=dravik\n"
+                                   "MimeType=%2;\n"
+                                   "Terminal=false\n"
+                                   "Categories=Utility;\n")
+                               .arg(QuotedExec(programPath), ImageMimeType)
+                               .toUtf8();
+  if (!WriteAlways(applications + "/" + DesktopFileName, entry)) return false;
+
+  // The default application of the type (compare first, then write).
+  if (!QDir().mkpath(folders.configHome)) return false;
+  const QString mimeapps = folders.configHome + "/mimeapps.list";
+  QString list = QString::fromUtf8(ReadAll(mimeapps));
+  const QString line = QString(ImageMimeType) + "=" + DesktopFileName;
+  if (list.split('\n').contains(line)) return true;
+  QStringList lines = list.split('\n');
+  lines.removeIf([](const QString& l) { return l.startsWith(QString(ImageMimeType) + "="); });
+  const int section = lines.indexOf("[Default Applications]");
+  if (section < 0) {
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    lines << "[Default Applications]" << line << "";
+  } else {
+    lines.insert(section + 1, line);
+  }
+  return WriteAlways(mimeapps, lines.join('\n').toUtf8());
+}
+
+}  // namespace dravik

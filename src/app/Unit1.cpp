@@ -1,0 +1,320 @@
+// TForm1: the program's one window - the skinned frame, the log, the progress bar and the
+// command buttons - with the open command, the disk report, the disk, save and extract commands,
+// dropped files and the start-up work.
+#include "app/Unit1.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSettings>
+#include <QUrl>
+
+#include "drive/SectorErrorLog.h"
+#include "platform/FileCopy.h"
+#include "platform/GbkText.h"
+#include "platform/SameFile.h"
+#include "app/WindowTexts.h"
+#include "session/OpenImageLog.h"
+#include "skin/KvInfoDlg.h"
+#include "skin/SkinFont.h"
+
+namespace dravik {
+
+namespace {
+constexpr TColor ControlColor = 14671839;  // 0xDFDFDF
+const char* const OpenFilter = "软盘镜像（*.img）|*.img|所有文件|*.*";
+const char* const SaveFilter = "软盘镜像|*.img|其他文件|*.*";
+
+QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+std::string NativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromGbk(const std::string& gbk) { return QString::fromUtf8(GbkToUtf8(gbk)); }
+
+TkvButton* CommandButton(QWidget* parent, const char* caption, int x, int y, int w) {
+  auto* button = new TkvButton(parent);
+  button->setText(QString::fromUtf8(caption));
+  button->setGeometry(x, y, w, 25);
+  button->SetColor(ControlColor);
+  return button;
+}
+
+QGroupBox* Group(QWidget* parent, const char* caption, QRect geometry) {
+  auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
+  group->setGeometry(geometry);
+  QPalette p = group->palette();
+  p.setColor(QPalette::Window, ToQColor(ControlColor));
+  group->setPalette(p);
+  group->setAutoFillBackground(true);
+  return group;
+}
+}  // namespace
+
+TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociationFolders Folders)
+    : choosers_(std::move(Choosers)), folders_(std::move(Folders)) {
+  setWindowTitle("Dravik");
+  setFont(SkinFont());
+  setGeometry(386, 213, 493, 309);
+  setFixedSize(493, 309);
+  QPalette face = palette();
+  face.setColor(QPalette::Window, ToQColor(clBtnFace));
+  setPalette(face);
+
+  kvForm1 = new TkvForm(this, biSystemMenu | biMinimize);
+  kvForm1->SetCaption("Dravik");
+  kvForm1->SetSizeable(false);
+  kvForm1->Loaded();
+
+  kvBtn1 = new TkvBtn(this);
+  kvBtn1->setGeometry(7, 5, 22, 17);
+  TPictureListItem& about = kvBtn1->PictureList().Add();
+  TKVBitmap picture;
+  picture.LoadFromBitmap(QImage(":/skin/aboutButton.bmp"));
+  about.SetPicture(&picture);
+  about.SetTransparent(true);
+  about.SetDispMode(dmCenter);
+  about.SetOffset("(0,0,0,0)");
+  kvBtn1->SetBorderStyle(cbsFlat);
+  kvBtn1->SetTransparent(true);
+  kvBtn1->SetPictureIndex(0);
+  kvBtn1->SetColor(ControlColor);
+  kvBtn1->OnClick = [this](QObject*) { kvBtn1Click(); };
+
+  SpeedButton1 = new QToolButton(this);
+  SpeedButton1->setGeometry(435, 7, 17, 17);
+  SpeedButton1->setText("?");
+  SpeedButton1->setToolTip(T("帮助..."));
+  SpeedButton1->setAutoRaise(true);
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+
+  HomePage = QSettings("Dravik", "Dravik").value("HomePage", QString(DRAVIK_DOCUMENTATION_URL)).toString();
+  kvLabel1 = new TkvLabel(this);
+  kvLabel1->setGeometry(428, 291, 60, 13);
+  kvLabel1->setText("Morlenne");
+  kvLabel1->setCursor(Qt::PointingHandCursor);
+  kvLabel1->setToolTip(HomePage);
+  kvLabel1->setStyleSheet("color: blue; background: transparent");
+  kvLabel1->OnMouseEnter = [this](QObject*) { kvLabel1->setStyleSheet("color: red; background: transparent"); };
+  kvLabel1->OnMouseLeave = [this](QObject*) { kvLabel1->setStyleSheet("color: blue; background: transparent"); };
+  kvLabel1->OnClick = [this](QObject*) { kvLabel1Click(); };
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setGeometry(135, 30, 355, 259);
+  Memo1->setReadOnly(true);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setPlainText(InitialLogText());
+
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setGeometry(8, 292, 415, 11);
+  ProgressBar1->setRange(0, 29);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+
+  GroupBox1 = Group(this, "读盘", QRect(8, 34, 120, 105));
+  ButtonLoadImg = CommandButton(GroupBox1, "读取镜像文件", 15, 26, 89);
+  ButtonLoadDisk = CommandButton(GroupBox1, "读取软盘介质", 15, 64, 90);
+  GroupBox2 = Group(this, "写盘", QRect(8, 150, 120, 139));
+  ButtonExtract = CommandButton(GroupBox2, "解压到文件...", 16, 62, 89);
+  ButtonWriteDisk = CommandButton(GroupBox2, "写入软磁盘", 16, 24, 89);
+  ButtonSaveImg = CommandButton(GroupBox2, "保存镜像文件", 16, 99, 89);
+  connect(ButtonLoadImg, &QPushButton::clicked, this, [this] { ButtonLoadImgClick(); });
+  connect(ButtonLoadDisk, &QPushButton::clicked, this, [this] { ButtonLoadDiskClick(); });
+  connect(ButtonExtract, &QPushButton::clicked, this, [this] { ButtonExtractClick(); });
+  connect(ButtonWriteDisk, &QPushButton::clicked, this, [this] { ButtonWriteDiskClick(); });
+  connect(ButtonSaveImg, &QPushButton::clicked, this, [this] { ButtonSaveImgClick(); });
+
+  MemoHelp = new QPlainTextEdit(this);
+  MemoHelp->setGeometry(168, 152, 769, 81);
+  MemoHelp->setReadOnly(true);
+  MemoHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  MemoHelp->setPlainText(HelpText());
+  MemoHelp->hide();
+
+  FloppyImg1.TestInfo = [this](TFloppyImg*, const std::string& line) { FloppyImg1TestInfo(line); };
+  FloppyImg1.DiskIOCallBack = [this](TFloppyImg*, int32_t pos, int32_t max, bool) { FloppyImg1DiskIOCallBack(pos, max); };
+  FloppyImg1.OnErro = [this](TFloppyImg*, uint32_t sector, uint32_t code, const std::string& text, bool& goOn) {
+    FloppyImg1Erro(sector, code, text, goOn);
+  };
+  FloppyImg1.ProcessMessages = [] { QCoreApplication::processEvents(); };
+
+  FormCreate(Arguments);
+}
+
+void TForm1::FormCreate(const QStringList& Arguments) {
+  ImagePath = " ";
+  QGuiApplication::setApplicationDisplayName(windowTitle());
+  MemoHelp->resize(700, 480);
+  setAcceptDrops(true);
+  if (!Arguments.isEmpty()) {
+    OpenImage(Arguments.first());
+    return;
+  }
+  WriteAssociation(QCoreApplication::applicationFilePath(), folders_);
+}
+
+void TForm1::AddLine(const QString& Text) {
+  QString text = Text;
+  text.replace("\r\n", "\n");
+  Memo1->appendPlainText(text);
+}
+
+void TForm1::OpenImage(const QString& Path) {
+  if (transferRunning_) return;
+  Memo1->clear();
+  ImagePath = Path;
+  std::string imagePath;
+  LoadResult = OpenImageWithLog(FloppyImg1, NativePath(Path), imagePath, [this](const std::string& line) {
+    AddLine(FromGbk(line));
+  });
+  if (LoadResult > LoadedRaw) ImagePath = QFile::decodeName(QByteArray::fromStdString(imagePath));
+}
+
+void TForm1::ShowDiskInfo() {
+  for (const std::string& line : BootReportLines(FloppyImg1.Boot)) AddLine(FromGbk(line));
+}
+
+void TForm1::FloppyImg1TestInfo(const std::string& testInfo) { AddLine(FromGbk(testInfo)); }
+
+void TForm1::FloppyImg1DiskIOCallBack(int32_t Pos, int32_t Max) {
+  ProgressBar1->setMaximum(Max);
+  ProgressBar1->setValue(Pos);
+}
+
+void TForm1::FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std::string& ErrorInfo,
+                            bool& ProcessContinue) {
+  AddLine(FromGbk(SectorErrorLine(SectorIndex, ErrorCode, ErrorInfo)));
+  failedSectors_.push_back(SectorIndex);
+  ProcessContinue = GoesOnAfterSectorError(ErrorCode);
+}
+
+void TForm1::SetTransferRunning(bool Running) {
+  transferRunning_ = Running;
+  for (TkvButton* button : {ButtonLoadImg, ButtonLoadDisk, ButtonExtract, ButtonWriteDisk, ButtonSaveImg})
+    button->setEnabled(!Running);
+  setAcceptDrops(!Running);
+}
+
+void TForm1::ButtonLoadImgClick() {
+  const QString path = choosers_.OpenFile(this, T(OpenFilter));
+  if (!path.isEmpty()) OpenImage(path);
+}
+
+void TForm1::ButtonLoadDiskClick() {
+  ImagePath = " ";
+  failedSectors_.clear();
+  SetTransferRunning(true);
+  THandle handle = NoHandle;
+  const bool read = FloppyImg1.ReadDisk(handle, 'a');
+  if (read) {
+    Memo1->clear();
+    CloseHandle(handle);
+    ImagePath = QFile::decodeName(QByteArray::fromStdString(FloppyImg1.TempImagePath));
+    LoadResult = FloppyImg1.LoadImage(NativePath(ImagePath));
+    if (LoadResult > 0) {
+      FloppyImg1.ListTree(FloppyImg1.Root.get());
+      ShowDiskInfo();
+    }
+    CloseHandle(FloppyImg1.ImageHandle);
+    FloppyImg1.ImageHandle = NoHandle;
+    // The sectors that failed stay visible: clearing the log took their lines away.
+    if (!failedSectors_.empty()) {
+      QStringList numbers;
+      for (uint32_t s : failedSectors_) numbers << QString::number(s);
+      AddLine(T("Error: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(failedSectors_.size()));
+    }
+    AddLine("Floppy disk read success!");
+  } else {
+    AddLine(T("软盘读取失败，请检查是否其他进程在访问软盘！"));
+    CloseHandle(handle);
+  }
+  ProgressBar1->setValue(0);
+  SetTransferRunning(false);
+}
+
+void TForm1::ButtonWriteDiskClick() {
+  if (ImagePath.size() <= 1) {
+    InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
+    return;
+  }
+  int error = 0;
+  THandle file = OpenForReading(NativePath(ImagePath), &error);
+  if (file <= 0) {
+    InfoDlg().ShowInfo(T("无法打开") + ImagePath);
+    ProgressBar1->setValue(0);
+    return;
+  }
+  failedSectors_.clear();
+  SetTransferRunning(true);
+  const bool written = FloppyImg1.WriteDisk(file, 'A');
+  // Sectors let pass by the error rule did not reach the disk: that is no success.
+  InfoDlg().ShowInfo(written && failedSectors_.empty() ? T("写盘成功!") : T("写盘失败!"));
+  CloseHandle(file);
+  SetTransferRunning(false);
+  ProgressBar1->setValue(0);
+}
+
+void TForm1::ButtonSaveImgClick() {
+  if (transferRunning_) return;
+  if (ImagePath.size() <= 1) {
+    InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
+    return;
+  }
+  int selected = 0;
+  QString name = choosers_.SaveFile(this, T(SaveFilter), selected);
+  if (name.isEmpty()) return;
+  const QString fileName = name.mid(name.lastIndexOf('/') + 1);
+  if (!fileName.contains('.') && selected == 0) name += ".img";
+  // The same file under another spelling, a link or a hard link is the current image too.
+  if (name == ImagePath || IsSameFile(NativePath(name), NativePath(ImagePath))) {
+    InfoDlg().MessageBox(T("无法写入正在使用中的文件 ") + name, T("提示"), 48);
+    return;
+  }
+  if (QFileInfo::exists(name) && InfoDlg().MessageBox(T("是否覆盖") + name, T("提示"), 1) != IdOk) return;
+  const std::string failure = CopyImageFile(NativePath(ImagePath), NativePath(name));
+  if (!failure.empty()) {
+    InfoDlg().MessageBox(QString::fromUtf8(failure.c_str()), T("提示"), 16);
+    return;
+  }
+  InfoDlg().ShowInfo(T("文件保存完毕!"));
+}
+
+void TForm1::ButtonExtractClick() {
+  if (transferRunning_) return;
+  if (ImagePath.size() <= 1) {
+    InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
+    return;
+  }
+  const QString folder = choosers_.ChooseFolder(this, T("选择源目录"));
+  if (folder.isEmpty()) return;
+  FloppyImg1.LoadImage(NativePath(ImagePath));
+  FloppyImg1.ExtractTree(FloppyImg1.Root.get(), NativePath(folder));
+  CloseHandle(FloppyImg1.ImageHandle);
+  FloppyImg1.ImageHandle = NoHandle;
+  InfoDlg().ShowInfo(T("文件解压完毕!"));
+}
+
+void TForm1::kvBtn1Click() { InfoDlg().ShowInfo(AboutText()); }
+
+void TForm1::SpeedButton1Click() { InfoDlg().ShowMemo(MemoHelp, T("帮助")); }
+
+void TForm1::kvLabel1Click() { QDesktopServices::openUrl(QUrl(HomePage)); }
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!transferRunning_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (transferRunning_) return;
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty()) return;
+  Memo1->clear();
+  // Whole names: a long path must not open some other file.
+  for (const QUrl& url : urls) AddLine(url.toLocalFile());
+  OpenImage(urls.last().toLocalFile());
+  event->acceptProposedAction();
+}
+
+}  // namespace dravik

@@ -1,0 +1,90 @@
+// TForm1: the program's one window - the skinned frame, the log, the progress bar and the
+// command buttons - with the open command, the disk report, the disk, save and extract commands,
+// dropped files and the start-up work.
+#pragma once
+
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStringList>
+#include <QToolButton>
+#include <QWidget>
+#include <vector>
+
+#include "app/Association.h"
+#include "app/FileChoosers.h"
+#include "session/FloppyImg.h"
+#include "skin/KvBtn.h"
+#include "skin/KvButton.h"
+#include "skin/KvForm.h"
+#include "skin/KvLabel.h"
+
+namespace dravik {
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Arguments: the command line after the program name. Choosers and association folders can be
+  // given for tests; by default Qt's dialogs and the user's XDG folders are used.
+  explicit TForm1(const QStringList& Arguments, TFileChoosers Choosers = QtFileChoosers(),
+                  TAssociationFolders Folders = DefaultAssociationFolders());
+
+  void AddLine(const QString& Text);
+  void OpenImage(const QString& Path);
+  void ShowDiskInfo();
+
+  // Handlers.
+  void FormCreate(const QStringList& Arguments);
+  void ButtonLoadImgClick();
+  void ButtonLoadDiskClick();
+  void ButtonWriteDiskClick();
+  void ButtonSaveImgClick();
+  void ButtonExtractClick();
+  void kvBtn1Click();
+  void SpeedButton1Click();
+  void kvLabel1Click();
+
+  // The window's state, read by tests.
+  QString ImagePath;
+  int LoadResult = 0;
+  bool TransferRunning() const { return transferRunning_; }
+
+  // Controls.
+  TkvForm* kvForm1;
+  TkvBtn* kvBtn1;
+  QToolButton* SpeedButton1;
+  TkvLabel* kvLabel1;
+  QPlainTextEdit* Memo1;
+  QProgressBar* ProgressBar1;
+  QGroupBox* GroupBox1;
+  TkvButton* ButtonLoadImg;
+  TkvButton* ButtonLoadDisk;
+  QGroupBox* GroupBox2;
+  TkvButton* ButtonExtract;
+  TkvButton* ButtonWriteDisk;
+  TkvButton* ButtonSaveImg;
+  QPlainTextEdit* MemoHelp;
+  TFloppyImg FloppyImg1;
+
+  // The address the link label opens (the setting "HomePage").
+  QString HomePage;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void FloppyImg1TestInfo(const std::string& testInfo);
+  void FloppyImg1DiskIOCallBack(int32_t Pos, int32_t Max);
+  void FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std::string& ErrorInfo, bool& ProcessContinue);
+  // While a disk transfer runs no other command, drop or open acts on FloppyImg1.
+  void SetTransferRunning(bool Running);
+
+  TFileChoosers choosers_;
+  TAssociationFolders folders_;
+  bool transferRunning_ = false;
+  std::vector<uint32_t> failedSectors_;
+};
+
+}  // namespace dravik

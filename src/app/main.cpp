@@ -1,0 +1,15 @@
+// dravik: the window program. `dravik [IMAGE | A:]` opens IMAGE (or reads drive A) at start.
+#include <QApplication>
+
+#include "app/Unit1.h"
+#include "skin/KvInfoDlg.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  dravik::InfoDlg();  // the message dialog object exists before the window
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  dravik::TForm1 form(arguments);
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,259 @@
+// The main window driven for real (offscreen): opening every sample format, unknown files, drops,
+// start-up with and without an argument, save, extract, floppy read and write with their logs,
+// progress bar and controls, and a screenshot with a sample loaded.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "app/Unit1.h"
+#include "fixtures/SampleDisk.h"
+#include "fixtures/SimulatedDrive.h"
+#include "skin/KvInfoDlg.h"
+
+namespace dravik {
+namespace {
+
+using testing::RunCommand;
+using testing::TScratchDir;
+
+const std::string Samples = DRAVIK_SAMPLES;
+
+QStringList LogLines(TForm1& form) { return form.Memo1->toPlainText().split('\n'); }
+
+QStringList CliLines(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{DRAVIK_CLI};
+  argv.insert(argv.end(), args.begin(), args.end());
+  QStringList lines = QString::fromUtf8(RunCommand(argv).out).split('\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+// Answers the next message dialog with the button captioned so (nullptr: records it only).
+struct TDialogAnswer {
+  QString caption;
+  QString text;
+  int iconWidth = -1;
+};
+void AnswerNextDialog(const char* press, TDialogAnswer* seen = nullptr) {
+  QTimer::singleShot(0, [press, seen] {
+    QDialog* form = InfoDlg().OpenDialog();
+    ASSERT_NE(form, nullptr);
+    if (seen != nullptr) {
+      seen->caption = form->windowTitle();
+      for (QLabel* l : form->findChildren<QLabel*>()) {
+        if (!l->pixmap().isNull() || l->text().isEmpty())
+          seen->iconWidth = l->width();
+        else
+          seen->text = l->text();
+      }
+    }
+    for (TkvButton* b : form->findChildren<TkvButton*>())
+      if (b->text() == QString::fromUtf8(press)) b->click();
+  });
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  TFileChoosers Choosers() {
+    TFileChoosers c;
+    c.OpenFile = [this](QWidget*, const QString&) { return openAnswer_; };
+    c.SaveFile = [this](QWidget*, const QString&, int& selected) {
+      selected = saveFilter_;
+      return saveAnswer_;
+    };
+    c.ChooseFolder = [this](QWidget*, const QString& title) {
+      folderTitle_ = title;
+      return folderAnswer_;
+    };
+    return c;
+  }
+  TAssociationFolders Folders() { return {QString::fromStdString(dir_ / "data"), QString::fromStdString(dir_ / "config")}; }
+  std::unique_ptr<TForm1> Window(const QStringList& args) { return std::make_unique<TForm1>(args, Choosers(), Folders()); }
+
+  TScratchDir dir_;
+  QString openAnswer_, saveAnswer_, folderAnswer_, folderTitle_;
+  int saveFilter_ = 0;
+};
+
+TEST_F(MainWindowTest, LayoutOfTheWindow) {
+  auto form = Window({});
+  EXPECT_EQ(form->size(), QSize(493, 309));
+  EXPECT_EQ(form->windowTitle(), "Dravik");
+  EXPECT_EQ(form->kvForm1->SysButton(0)->x(), 493 - 22);
+  EXPECT_TRUE(form->kvForm1->SysButton(1)->isHidden()) << "no maximise";
+  EXPECT_EQ(form->Memo1->geometry(), QRect(135, 30, 355, 259));
+  EXPECT_EQ(form->ProgressBar1->geometry(), QRect(8, 292, 415, 11));
+  EXPECT_EQ(form->ButtonLoadDisk->geometry(), QRect(15, 64, 90, 25));
+  EXPECT_EQ(form->ButtonSaveImg->text(), QString::fromUtf8("保存镜像文件"));
+  EXPECT_EQ(form->MemoHelp->size(), QSize(700, 480));
+  EXPECT_TRUE(form->MemoHelp->isHidden());
+  EXPECT_EQ(LogLines(*form).last(), "2005.7.12");
+  EXPECT_EQ(form->ImagePath, " ");
+  EXPECT_TRUE(form->acceptDrops());
+}
+
+TEST_F(MainWindowTest, OpensEveryFormatWithTheLogOfTheCli) {
+  for (const char* name : {"sample.img", "sample-track.img", "sample-msd.img", "sample-im.img"}) {
+    const QString path = QString::fromStdString(Samples + "/" + name);
+    auto form = Window({path});
+    EXPECT_EQ(LogLines(*form), CliLines({"open", Samples + "/" + name})) << name;
+    EXPECT_EQ(LogLines(*form).last(), "Loaded... " + path);
+    if (std::string(name) != "sample.img") {
+      EXPECT_TRUE(form->ImagePath.endsWith(".Im~")) << name;
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_ / "data/applications/dravik.desktop")))
+        << "a start with an argument leaves the association alone";
+  }
+  testing::WriteFile(dir_ / "notes.txt", {'h', 'i'});
+  auto form = Window({QString::fromStdString(dir_ / "notes.txt")});
+  EXPECT_EQ(LogLines(*form), (QStringList{"Unknown format loaded!", QString::fromStdString("Loaded... " + (dir_ / "notes.txt"))}));
+  EXPECT_EQ(form->ImagePath, QString::fromStdString(dir_ / "notes.txt"));
+
+  QDir().mkpath(DRAVIK_SCREENSHOTS);
+  auto shown = Window({QString::fromStdString(Samples + "/sample.img")});
+  shown->show();
+  QApplication::processEvents();
+  shown->grab().save(QString(DRAVIK_SCREENSHOTS) + "/window.png");
+}
+
+TEST_F(MainWindowTest, OnlyTheLastDroppedFileIsOpened) {
+  auto form = Window({});
+  form->show();
+  QApplication::processEvents();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_ / "first.img")),
+                QUrl::fromLocalFile(QString::fromStdString(Samples + "/sample.img"))});
+  QDragEnterEvent enter(QPoint(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.get(), &drop);
+  EXPECT_EQ(LogLines(*form), CliLines({"open", Samples + "/sample.img"}));
+}
+
+TEST_F(MainWindowTest, AStartWithoutArgumentsWritesTheAssociation) {
+  auto form = Window({});
+  const QString entry = QString::fromStdString(dir_ / "data/applications/dravik.desktop");
+  QFile file(entry);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains("Exec=\"" + QCoreApplication::applicationFilePath() + "\" %f")) << text.toStdString();
+  QFile list(QString::fromStdString(dir_ / "config/mimeapps.list"));
+  ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(list.readAll()).contains(QString(ImageMimeType) + "=dravik.desktop"));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(dir_ / "data/mime/packages/dravik.xml")));
+
+  // The program moved: the command names the new path; the rest is not written again.
+  const auto mimeTime = QFileInfo(QString::fromStdString(dir_ / "data/mime/packages/dravik.xml")).lastModified();
+  ASSERT_TRUE(WriteAssociation("/opt/moved/dravik", Folders()));
+  QFile moved(entry);
+  ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(moved.readAll()).contains("Exec=\"/opt/moved/dravik\" %f"));
+  EXPECT_EQ(QFileInfo(QString::fromStdString(dir_ / "data/mime/packages/dravik.xml")).lastModified(), mimeTime);
+  // A folder that cannot be written ends the work quietly.
+  testing::WriteFile(dir_ / "blocked", {0});
+  EXPECT_FALSE(WriteAssociation("/x", {QString::fromStdString(dir_ / "blocked/data"), QString::fromStdString(dir_ / "c")}));
+}
+
+TEST_F(MainWindowTest, SaveFollowsTheFilterAndAsksBeforeOverwriting) {
+  auto form = Window({QString::fromStdString(Samples + "/sample-track.img")});
+  const std::vector<uint8_t> raw = fixtures::SampleDisk().Build();
+  struct Case {
+    std::string name;
+    int filter;
+    std::string written;
+  } cases[] = {{"disk", 0, "disk.img"}, {"plain", 1, "plain"}, {"disk.bin", 0, "disk.bin"}, {"other.bin", 1, "other.bin"}};
+  for (const Case& c : cases) {
+    saveAnswer_ = QString::fromStdString(dir_ / c.name);
+    saveFilter_ = c.filter;
+    AnswerNextDialog("确定");
+    form->ButtonSaveImgClick();
+    EXPECT_TRUE(testing::ReadFile(dir_ / c.written) == raw) << c.name;
+  }
+  // An existing file answered "取消" is left alone; "确定" replaces it.
+  testing::WriteFile(dir_ / "keep.img", {'k'});
+  saveAnswer_ = QString::fromStdString(dir_ / "keep.img");
+  TDialogAnswer question;
+  AnswerNextDialog("取消", &question);
+  form->ButtonSaveImgClick();
+  EXPECT_EQ(testing::ReadFile(dir_ / "keep.img"), std::vector<uint8_t>{'k'});
+  EXPECT_EQ(question.text, QString::fromUtf8("是否覆盖") + saveAnswer_);
+
+  // The current image under its own name, another spelling or a hard link: refused with the warning.
+  form->OpenImage(QString::fromStdString(dir_ / "disk.img"));
+  ASSERT_EQ(link((dir_ / "disk.img").c_str(), (dir_ / "hard.img").c_str()), 0);
+  for (const std::string& target : {dir_ / "disk.img", dir_.Path() + "/./disk.img", dir_ / "hard.img"}) {
+    saveAnswer_ = QString::fromStdString(target);
+    TDialogAnswer refusal;
+    AnswerNextDialog("确定", &refusal);
+    form->ButtonSaveImgClick();
+    EXPECT_TRUE(refusal.text.startsWith(QString::fromUtf8("无法写入正在使用中的文件 "))) << target;
+    EXPECT_EQ(refusal.iconWidth, 70) << "the warning icon";
+    EXPECT_TRUE(testing::ReadFile(dir_ / "disk.img") == raw);
+  }
+}
+
+TEST_F(MainWindowTest, ExtractReloadsAndWritesTheTree) {
+  auto form = Window({QString::fromStdString(Samples + "/sample-msd.img")});
+  folderAnswer_ = QString::fromStdString(dir_ / "out");
+  TDialogAnswer done;
+  AnswerNextDialog("确定", &done);
+  form->ButtonExtractClick();
+  EXPECT_EQ(folderTitle_, QString::fromUtf8("选择源目录"));
+  EXPECT_EQ(done.text, QString::fromUtf8("文件解压完毕!"));
+  EXPECT_EQ(testing::ReadFile(dir_ / "out/中文说明.txt").size(), 10u);
+}
+
+TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {
+  auto form = Window({});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium = fixtures::SampleDisk().Build();
+  disk->badSectors = {300};
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  std::vector<bool> enabledDuringTransfer;
+  form->FloppyImg1.ProcessMessages = [&] { enabledDuringTransfer.push_back(form->ButtonSaveImg->isEnabled()); };
+  form->ButtonLoadDiskClick();
+  const QStringList log = LogLines(*form);
+  EXPECT_EQ(log.last(), "Floppy disk read success!");
+  EXPECT_TRUE(log.contains(QString::fromUtf8("Error: 扇区 300 (1)"))) << "the failed sector stays visible";
+  EXPECT_EQ(form->ProgressBar1->value(), 0);
+  EXPECT_TRUE(form->ImagePath.endsWith("/a.img"));
+  EXPECT_FALSE(enabledDuringTransfer.empty());
+  EXPECT_EQ(std::count(enabledDuringTransfer.begin(), enabledDuringTransfer.end(), true), 0);
+  EXPECT_TRUE(form->ButtonSaveImg->isEnabled());
+
+  // A write whose sector failed but was let pass is not a success; another error stops it.
+  TDialogAnswer result;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘失败!"));
+  disk->badSectors.clear();
+  disk->writeProtected = true;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘失败!"));
+  EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("Error: 扇区0  错误代码: 300:磁盘写保护")));
+  EXPECT_EQ(form->ProgressBar1->value(), 0);
+  disk->writeProtected = false;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
+
+  // A drive that does not open.
+  disk->refuseOpen = true;
+  form->ButtonLoadDiskClick();
+  EXPECT_EQ(LogLines(*form).last(), QString::fromUtf8("软盘读取失败，请检查是否其他进程在访问软盘！"));
+  EXPECT_EQ(form->ImagePath, " ");
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("请先读取磁盘或者文件"));
+}
+
+}  // namespace
+}  // namespace dravik
