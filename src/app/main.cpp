@@ -1,5 +1,6 @@
 // dravik: the window program. `dravik [IMAGE | A:]` opens IMAGE (or reads drive A) at start.
 #include <QApplication>
+#include <QTimer>
 
 #include "app/Unit1.h"
 #include "skin/KvInfoDlg.h"
@@ -11,5 +12,10 @@ int main(int argc, char** argv) {
   arguments.removeFirst();
   dravik::TForm1 form(arguments);
   form.show();
+  // For measuring start-up: leave as soon as the first paint has been processed.
+  if (qEnvironmentVariableIsSet("DRAVIK_QUIT_AFTER_PAINT")) {
+    form.repaint();
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+  }
   return app.exec();
 }
