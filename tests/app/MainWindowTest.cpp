@@ -40,9 +40,11 @@ struct TDialogAnswer {
   QString text;
   int iconWidth = -1;
 };
-void AnswerNextDialog(const char* press, TDialogAnswer* seen = nullptr) {
-  QTimer::singleShot(0, [press, seen] {
+// Waits for the dialog, since a disk transfer runs the event loop before its dialog opens.
+void AnswerNextDialog(const char* press, TDialogAnswer* seen = nullptr, int tries = 500) {
+  QTimer::singleShot(tries == 500 ? 0 : 5, [press, seen, tries] {
     QDialog* form = InfoDlg().OpenDialog();
+    if (form == nullptr && tries > 0) return AnswerNextDialog(press, seen, tries - 1);
     ASSERT_NE(form, nullptr);
     if (seen != nullptr) {
       seen->caption = form->windowTitle();
@@ -253,6 +255,29 @@ TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {
   AnswerNextDialog("确定", &result);
   form->ButtonWriteDiskClick();
   EXPECT_EQ(result.text, QString::fromUtf8("请先读取磁盘或者文件"));
+}
+
+TEST_F(MainWindowTest, TheFloppyCanBeAnImageFileNamedByTheEnvironment) {
+  const std::vector<uint8_t> sample = fixtures::SampleDisk().Build();
+  testing::WriteFile(dir_ / "drive-a.img", sample);
+  setenv("DRAVIK_DRIVE_A", (dir_ / "drive-a.img").c_str(), 1);
+  auto form = Window({});
+  form->ButtonLoadDiskClick();
+  EXPECT_EQ(LogLines(*form).last(), "Floppy disk read success!");
+  EXPECT_TRUE(testing::ReadFile(form->ImagePath.toStdString()) == sample);
+
+  fixtures::TFat12Builder other;
+  fixtures::TEntry file;
+  file.shortName = "NEW     TXT";
+  other.AddFile(fixtures::TFat12Builder::RootDir, file, "new");
+  testing::WriteFile(dir_ / "other.img", other.Build());
+  form->OpenImage(QString::fromStdString(dir_ / "other.img"));
+  TDialogAnswer result;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  unsetenv("DRAVIK_DRIVE_A");
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
+  EXPECT_TRUE(testing::ReadFile(dir_ / "drive-a.img") == other.Build());
 }
 
 }  // namespace
