@@ -21,13 +21,7 @@ export TMPDIR="$work"
 loop=$(losetup -f --show "$work/full.img")
 loops+=("$loop")
 
-elapsed() {  # elapsed COMMAND...: nanoseconds for $runs runs
-  local start end
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1 || true; done
-  end=$(date +%s%N)
-  echo $((end - start))
-}
+source "$(dirname "$0")/timing.sh"
 ratio() {  # ratio LABEL OURS THEIRS THEIR_LABEL
   awk -v o="$2" -v t="$3" -v n="$runs" -v a="$1" -v b="$4" 'BEGIN {
     printf "%-28s %9.3f ms   %-34s %9.3f ms   ratio %.2f\n", a, o / n / 1e6, b, t / n / 1e6, o / t }'

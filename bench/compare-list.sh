@@ -10,13 +10,7 @@ trap 'rm -f "$image"' EXIT
 "$build/bench/make_full_image" "$image"
 export MTOOLS_SKIP_CHECK=1
 
-elapsed() {  # elapsed COMMAND...: nanoseconds for $runs runs
-  local start end
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null; done
-  end=$(date +%s%N)
-  echo $((end - start))
-}
+source "$(dirname "$0")/timing.sh"
 
 dravik=$(elapsed "$build/src/dravik-cli" list "$image")
 mdir=$(elapsed mdir -i "$image" -/ -a ::)

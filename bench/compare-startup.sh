@@ -10,13 +10,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/make_full_image" "$work/full.img"
 export QT_QPA_PLATFORM=offscreen DRAVIK_QUIT_AFTER_PAINT=1 XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 
-elapsed() {  # elapsed COMMAND...: nanoseconds for $runs runs
-  local start end
-  start=$(date +%s%N)
-  for ((i = 0; i < runs; i++)); do "$@" >/dev/null 2>&1; done
-  end=$(date +%s%N)
-  echo $((end - start))
-}
+source "$(dirname "$0")/timing.sh"
 
 for image in "$(dirname "$0")/../samples/sample.img" "$work/full.img"; do
   window=$(elapsed "$build/src/dravik" "$image")
