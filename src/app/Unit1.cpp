@@ -269,13 +269,13 @@ void TForm1::ButtonSaveImgClick() {
   if (!fileName.contains('.') && selected == 0) name += ".img";
   // The same file under another spelling, a link or a hard link is the current image too.
   if (name == ImagePath || IsSameFile(NativePath(name), NativePath(ImagePath))) {
-    InfoDlg().MessageBox(T("无法写入正在使用中的文件 ") + name, T("提示"), 48);
+    InfoDlg().MessageBox(T("无法写入正在使用中的文件 ") + name, T("提示"), MbIconExclamation);
     return;
   }
-  if (QFileInfo::exists(name) && InfoDlg().MessageBox(T("是否覆盖") + name, T("提示"), 1) != IdOk) return;
+  if (QFileInfo::exists(name) && InfoDlg().MessageBox(T("是否覆盖") + name, T("提示"), MbOkCancel) != IdOk) return;
   const std::string failure = CopyImageFile(NativePath(ImagePath), NativePath(name));
   if (!failure.empty()) {
-    InfoDlg().MessageBox(QString::fromUtf8(failure.c_str()), T("提示"), 16);
+    InfoDlg().MessageBox(QString::fromUtf8(failure.c_str()), T("提示"), MbIconStop);
     return;
   }
   InfoDlg().ShowInfo(T("文件保存完毕!"));
