@@ -8,10 +8,11 @@
 #include <string>
 
 #include "drive/SectorStatus.h"
+#include "session/BootParams.h"
 
 namespace dravik {
 
-constexpr uint32_t SectorSize = 512;
+constexpr uint32_t SectorSize = SectorBytes;
 constexpr uint32_t ChunkSectors = 120;  // one whole-disk transfer chunk: 61,440 bytes
 
 class TDriveBackend {

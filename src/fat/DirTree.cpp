@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "fat/DirEntry.h"
+#include "fat/FatChain.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
 
 namespace {
-constexpr uint16_t FirstDataCluster = 2;
-constexpr uint16_t LastChainCluster = 0xFEF;  // 4080 and above end a chain, as do 0 and 1
-constexpr uint16_t EndOfChain = 0xFFF;
-
-bool ContinuesChain(uint16_t cluster) { return cluster >= FirstDataCluster && cluster <= LastChainCluster; }
-
 // One directory being scanned; a stack of these stands in for recursion into subdirectories.
 struct TScan {
   TDirTreeNode* dir;

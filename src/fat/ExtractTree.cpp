@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "fat/FatChain.h"
 #include "platform/DosAttributes.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
@@ -16,11 +17,6 @@
 namespace dravik {
 
 namespace {
-constexpr uint16_t FirstDataCluster = 2;
-constexpr uint16_t LastChainCluster = 0xFEF;
-
-bool ContinuesChain(uint16_t cluster) { return cluster >= FirstDataCluster && cluster <= LastChainCluster; }
-
 // A dot name or a name with a separator would reach outside its folder. A 0x5C that is the
 // second byte of a GBK character is part of that character, not a "\".
 bool IsSafeName(const std::string& name) {

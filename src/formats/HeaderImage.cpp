@@ -11,8 +11,6 @@
 namespace dravik {
 
 namespace {
-constexpr size_t SectorBytes = 512;
-
 namespace TextHeader {
 constexpr char Signature[] = "MSD Image Version 1 ";
 constexpr size_t SignatureBytes = sizeof Signature - 1;

@@ -30,7 +30,6 @@ constexpr uint16_t DataStart = 166;
 
 constexpr uint8_t SideAbsent = 0;
 constexpr uint8_t SideStored = 1;
-constexpr size_t SectorBytes = 512;
 
 // Decodes one block (escape byte first) into track. Bytes beyond the end of the track are
 // dropped, and a triple cut short by the end of the block stands for nothing.

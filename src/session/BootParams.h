@@ -40,6 +40,9 @@ static_assert(sizeof(TBootParams) == 51, "TBootParams is bytes 11..61 of the boo
 
 constexpr size_t BootParamsOffset = 11;
 
+// A sector is 512 bytes wherever a sector count becomes a byte count.
+constexpr size_t SectorBytes = 512;
+
 // Fills boot from a sector that holds at least BootParamsOffset + 51 bytes.
 inline void CopyBootParams(TBootParams& boot, const uint8_t* sector) {
   std::memcpy(&boot, sector + BootParamsOffset, sizeof boot);

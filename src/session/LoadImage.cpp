@@ -4,15 +4,13 @@
 #include <limits>
 
 #include "platform/SameFile.h"
+#include "fat/DirEntry.h"
 #include "session/FloppyImg.h"
 #include "session/TempImageName.h"
 
 namespace dravik {
 
 namespace {
-constexpr size_t SectorBytes = 512;
-constexpr size_t DirEntryBytes = 32;
-
 // Blanks and control characters (codes below 33) leave both ends; the rest stays as given.
 std::string TrimControls(const std::string& path) {
   size_t first = 0;
@@ -86,7 +84,7 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   FatBytes = static_cast<uint16_t>(Boot.SectorsPerFat * Boot.BytesPerSector);
   const uint32_t rootOffset = static_cast<uint32_t>(Boot.FatCount) * FatBytes + fatOffset;
   // Kept to 16 bits like the other sizes; the root node below never promises more slots than fit.
-  const uint16_t rootSize = static_cast<uint16_t>(Boot.RootEntries * DirEntryBytes);
+  const uint16_t rootSize = static_cast<uint16_t>(Boot.RootEntries * DirEntrySize);
   DataOffset = static_cast<int32_t>(rootOffset + rootSize);
   ClusterBytes = static_cast<uint16_t>(Boot.SectorsPerCluster * Boot.BytesPerSector);
 
@@ -97,7 +95,7 @@ int TFloppyImg::LoadImage(const std::string& Path) {
 
   Root = std::make_unique<TDirTreeNode>();
   Root->Attr = AttrDirectory;
-  Root->Size = static_cast<int32_t>(rootSize / DirEntryBytes);
+  Root->Size = static_cast<int32_t>(rootSize / DirEntrySize);
   BuildDirTree(Root.get(), rootEntries, ImageHandle);
   return result;
 }
