@@ -2,15 +2,13 @@
 // as the window does, and write an image onto the disk, each with progress and a summary.
 #include "cli/DiskCommands.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "cli/CountingDrive.h"
 #include "cli/ProgressBar.h"
-#include "drive/BlockDeviceDrive.h"
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
+#include "platform/PathInfo.h"
 #include "session/OpenImageLog.h"
 
 namespace dravik {
@@ -30,7 +28,7 @@ void Watch(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options
   const std::string device = options.device;
   image.MakeDrive = [device, &watch](uint32_t platformId) -> std::unique_ptr<TDriveBackend> {
     std::unique_ptr<TDriveBackend> inner =
-        device.empty() ? DefaultDriveBackend(platformId) : std::make_unique<TBlockDeviceDrive>(device);
+        device.empty() ? DefaultDriveBackend(platformId) : DeviceDriveBackend(device);
     return std::make_unique<TCountingDrive>(std::move(inner), watch.moved);
   };
   image.DiskIOCallBack = [&watch](TFloppyImg*, int32_t pos, int32_t max, bool read) { watch.bar.Show(pos, max, read); };
@@ -70,12 +68,12 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
   // The sectors that stayed bad are named again after the listing, where they are not lost.
   for (uint32_t sector : watch.failed) out.Line("Error: \xC9\xC8\xC7\xF8" + std::to_string(sector));  // 扇区
   out.Line("Floppy disk read success!");
-  struct stat st {};
-  const uint64_t sectors = stat(imagePath.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) / SectorSize : 0;
+  const int64_t imageBytes = FileSizeAt(imagePath);
+  const uint64_t sectors = imageBytes > 0 ? static_cast<uint64_t>(imageBytes) / SectorSize : 0;
   Summary("read", sectors - std::min<uint64_t>(sectors, watch.failed.size()), watch.failed);
 
   if (!options.output.empty()) {
-    if (!options.force && lstat(options.output.c_str(), &st) == 0) {
+    if (!options.force && PathExists(options.output)) {
       TCliOutput::Error(options.output, "already exists (--force replaces it)");
       return ExitFailed;
     }

@@ -1,16 +1,18 @@
 // dravik-cli: the command-line host of the image session, for scripts and tests.
 // Exit status: 0 success, 1 the operation failed, 2 a usage error.
 #include <CLI/CLI.hpp>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cli/CliOutput.h"
 #include "cli/DiskCommands.h"
 #include "cli/JsonReport.h"
 #include "platform/FileCopy.h"
+#include "platform/PathInfo.h"
+#include "platform/ProgramArguments.h"
 #include "platform/SameFile.h"
 #include "session/FloppyImg.h"
 #include "session/OpenImageLog.h"
@@ -75,8 +77,7 @@ int CommandExtract(TFloppyImg& image, const std::string& path, const std::string
   image.ExtractTree(image.Root.get(), folder);
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (!IsFolder(folder)) {
     TCliOutput::Error(folder, "cannot create the folder");
     return ExitFailed;
   }
@@ -92,8 +93,7 @@ int CommandSave(TFloppyImg& image, const std::string& path, const std::string& o
     TCliOutput::Error(out, "is the image being saved; choose another name");
     return ExitFailed;
   }
-  struct stat st {};
-  if (!force && lstat(out.c_str(), &st) == 0) {
+  if (!force && PathExists(out)) {
     TCliOutput::Error(out, "already exists (--force replaces it)");
     return ExitFailed;
   }
@@ -141,7 +141,11 @@ int Run(int argc, char** argv) {
   write->add_option("IMAGE", path, "Image file")->required();
 
   try {
-    app.parse(argc, argv);
+    // The arguments as UTF-8, the core's path encoding, on every system.
+    std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
     return code == static_cast<int>(CLI::ExitCodes::Success) ? ExitOk : ExitUsage;

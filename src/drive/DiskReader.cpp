@@ -2,8 +2,6 @@
 // A chunk that fails is read again sector by sector; a sector that still fails is reported and
 // stored as zeros, an unreadable boot sector gets the 1.44 MB parameters, and an unreadable sector
 // of the first FAT copy is taken from the second copy.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -84,7 +82,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     if (DiskIOCallBack) DiskIOCallBack(this, chunkIndex, chunkCount, true);
   }
   device->Close();
-  lseek(ImageFile, static_cast<off_t>(written), SEEK_SET);  // the handle is left after the last byte
+  SetPosition(ImageFile, written);  // the handle is left after the last byte
   return chunkIndex > 0;
 }
 

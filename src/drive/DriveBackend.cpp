@@ -1,25 +1,17 @@
-// The drive back-end of this build for a platform family.
+// The drive back-end of this build (Linux): the block device of the letter, whatever platform
+// family the session recorded, since Linux has that one mechanism.
 #include "drive/DriveBackend.h"
 
-#include "session/FloppyImg.h"
-
-#ifdef _WIN32
-#include "drive/WindowsDrive.h"
-#else
 #include "drive/BlockDeviceDrive.h"
-#endif
 
 namespace dravik {
 
-std::unique_ptr<TDriveBackend> DefaultDriveBackend(uint32_t PlatformId) {
-#ifdef _WIN32
-  if (PlatformId == PlatformNT) return std::make_unique<TRawDeviceDrive>();
-  return std::make_unique<TVwin32Drive>();
-#else
-  // Linux has one mechanism, the block device, whatever family the session recorded.
-  (void)PlatformId;
+std::unique_ptr<TDriveBackend> DefaultDriveBackend(uint32_t /*PlatformId*/) {
   return std::make_unique<TBlockDeviceDrive>();
-#endif
+}
+
+std::unique_ptr<TDriveBackend> DeviceDriveBackend(const std::string& Path) {
+  return std::make_unique<TBlockDeviceDrive>(Path);
 }
 
 }  // namespace dravik

@@ -30,11 +30,14 @@ class TDriveBackend {
 // Makes the back-end for a platform family; the session asks for one per whole-disk transfer.
 using TDriveFactory = std::function<std::unique_ptr<TDriveBackend>(uint32_t PlatformId)>;
 
-// The device path of a drive letter: $DRAVIK_DRIVE_A / $DRAVIK_DRIVE_B, else /dev/fd0, /dev/fd1;
-// empty for any other letter.
+// The device path of a drive letter: $DRAVIK_DRIVE_A / $DRAVIK_DRIVE_B, else /dev/fd0, /dev/fd1
+// (on Windows the raw device \\.\A: or \\.\B:); empty for any other letter.
 std::string DrivePath(char Drive);
 
 // The back-end of this build for the platform family (on Linux the block device of the letter).
 std::unique_ptr<TDriveBackend> DefaultDriveBackend(uint32_t PlatformId);
+
+// The back-end of this build for a device (or a file standing for the drive) named by its path.
+std::unique_ptr<TDriveBackend> DeviceDriveBackend(const std::string& Path);
 
 }  // namespace dravik

@@ -1,10 +1,10 @@
-// The Windows drive back-ends: the raw floppy device of the NT family and the VWIN32 device of
-// the 95/98 family. Built on Windows only.
+// The Windows drive back-ends: the raw floppy device of the NT family (\\.\A:) and the VWIN32
+// device of the 95/98 family with its DOS absolute disk services. Built for Windows only.
 #pragma once
 
-#ifdef _WIN32
-
 #include <windows.h>
+
+#include <string>
 
 #include "drive/DriveBackend.h"
 
@@ -12,6 +12,8 @@ namespace dravik {
 
 class TRawDeviceDrive : public TDriveBackend {
  public:
+  // An empty path means the raw device of the drive letter given to Open.
+  explicit TRawDeviceDrive(std::string Path = {});
   ~TRawDeviceDrive() override { Close(); }
   bool Open(char Drive, bool ForWrite) override;
   TSectorStatus Transfer(char Drive, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer, bool IsRead) override;
@@ -19,6 +21,8 @@ class TRawDeviceDrive : public TDriveBackend {
   std::string OpenFailure() const override;
 
  private:
+  std::string path_;
+  std::string openedPath_;
   HANDLE device_ = INVALID_HANDLE_VALUE;
   DWORD openError_ = 0;
 };
@@ -37,5 +41,3 @@ class TVwin32Drive : public TDriveBackend {
 };
 
 }  // namespace dravik
-
-#endif

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "fat/FatChain.h"
+#include "fat/CopyChain.h"
 #include "platform/DosAttributes.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
@@ -77,7 +77,6 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
   const int top = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (top < 0) return;
 
-  std::vector<uint8_t> buffer(ClusterBytes);
   auto writeFile = [&](int parent, const TDirTreeNode& node) {
     const std::string name = GbkToUtf8(node.Name);
     // Replaced, not written into: an older file of that name, or a symbolic link planted there,
@@ -85,22 +84,7 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
     unlinkat(parent, name.c_str(), 0);
     const int fd = openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return;
-    std::vector<bool> visited(LastChainCluster + 1, false);
-    const auto size = static_cast<uint32_t>(node.Size);
-    uint64_t out = 0;
-    for (uint16_t c = node.FirstCluster; ClusterBytes > 0 && ContinuesChain(c) && !visited[c];) {
-      visited[c] = true;
-      const uint16_t next = FatEntry(c);
-      // A chain that comes back to a cluster it passed ends at the repetition.
-      const bool last = !ContinuesChain(next) || visited[next];
-      size_t length = ClusterBytes;
-      if (last && size % ClusterBytes != 0) length = size % ClusterBytes;
-      const size_t got = ReadAt(ImageHandle, ClusterOffset(c), buffer.data(), length);
-      WriteAt(fd, out, buffer.data(), got);
-      out += got;
-      if (got < length) break;  // the chain runs beyond the end of the image
-      c = next;
-    }
+    CopyChain(*this, node, fd);
     SetFileTimes(fd, node.CreateStamp, node.AccessStamp, node.WriteStamp);
     StoreCreationStamp(fd, node.CreateStamp, node.CreateFine);
     StoreAttrByte(fd, static_cast<uint8_t>(node.Attr));

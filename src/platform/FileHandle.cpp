@@ -69,6 +69,11 @@ int64_t HandleSize(THandle handle) {
   return end < 0 ? -1 : static_cast<int64_t>(end);
 }
 
+bool SetPosition(THandle handle, uint64_t offset) {
+  if (handle <= 0 || offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return false;
+  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
 size_t ReadAt(THandle handle, uint64_t offset, void* buffer, size_t length) {
   if (handle <= 0 || offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return 0;
   auto* out = static_cast<unsigned char*>(buffer);

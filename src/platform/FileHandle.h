@@ -27,6 +27,9 @@ void CloseHandle(THandle& handle);
 // Size of the file behind the handle, or -1 when it cannot be found.
 int64_t HandleSize(THandle handle);
 
+// Moves the file position of the handle to offset (positioned reads and writes ignore it).
+bool SetPosition(THandle handle, uint64_t offset);
+
 // Reads up to length bytes at offset; returns how many arrived before the end of the file or an error.
 size_t ReadAt(THandle handle, uint64_t offset, void* buffer, size_t length);
 

@@ -2,14 +2,12 @@
 // The other operations live with the subsystem they belong to (formats/, fat/, drive/).
 #include "session/FloppyImg.h"
 
+#include "platform/HostPlatform.h"
 #include "platform/WorkFolder.h"
 
 namespace dravik {
 
 namespace {
-// The platform family is fixed per build: the raw-device mechanism on everything but Windows 95/98.
-constexpr uint32_t BuildPlatformId = PlatformNT;
-
 const char* PlatformText(uint32_t platformId) {
   switch (platformId) {
     case PlatformWin32s: return "Win3.1 System";
@@ -21,7 +19,7 @@ const char* PlatformText(uint32_t platformId) {
 }  // namespace
 
 TFloppyImg::TFloppyImg(void* /*AOwner*/) {
-  PlatformId = BuildPlatformId;
+  PlatformId = HostPlatformId();
   Report(PlatformText(PlatformId));
   TWorkFolder folder = PrepareWorkFolder();
   WorkDir = folder.Path;

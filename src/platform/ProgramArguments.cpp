@@ -1,0 +1,9 @@
+// A command-line program's arguments as UTF-8 (the core's path encoding) and its standard
+// output and error as plain byte streams: on Linux both are already so.
+#include "platform/ProgramArguments.h"
+
+namespace dravik {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+}  // namespace dravik

@@ -1,0 +1,13 @@
+// A command-line program's arguments as UTF-8 (the core's path encoding) and its standard
+// output and error as plain byte streams, whatever the system's own conventions are.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dravik {
+
+// The arguments, program name first, as UTF-8; also sets up stdout and stderr for bytes.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+}  // namespace dravik

@@ -1,0 +1,31 @@
+// A command-line program's arguments as UTF-8 on Windows, taken from the wide command line (the
+// char* arguments are in the ANSI code page and lose characters), and stdout and stderr in
+// binary mode, so that a line ends in "\n" as on Linux and bytes pass as they are.
+#include <windows.h>
+// after windows.h, which it needs
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "platform/ProgramArguments.h"
+#include "platform/WidePath.h"
+
+namespace dravik {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // A console shows what it is given as UTF-8, the CLI's default text output.
+  SetConsoleOutputCP(CP_UTF8);
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return {argv, argv + argc};
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+}  // namespace dravik
