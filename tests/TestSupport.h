@@ -42,6 +42,19 @@ struct TCapture {
   std::vector<std::string> lines;
 };
 
+// What the tests ask of the system, in TestSystem.cpp (Linux) or TestSystemWin32.cpp. Each gives
+// false where the system cannot do it.
+bool MakeHardLink(const std::string& existing, const std::string& newName);
+bool MakeSymbolicLink(const std::string& target, const std::string& linkName);
+bool MakeFifo(const std::string& path);
+bool MakeFolder(const std::string& path);
+bool RemoveFile(const std::string& path);
+void SetEnvironment(const std::string& name, const std::string& value);
+// The GBK bytes of one UTF-16 unit by the system's own converter (iconv, or code page 936).
+std::string SystemGbk(uint16_t unit);
+// A file that starts with the given bytes and is size bytes long (sparse where possible).
+bool MakeLargeFile(const std::string& path, const std::vector<uint8_t>& start, uint64_t size);
+
 struct TCommandResult {
   int exitCode = -1;
   std::string out;

@@ -1,7 +1,5 @@
 // dravik-cli as scripts meet it: output of every command, encodings, JSON, exit codes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -122,7 +120,7 @@ TEST(Cli, SaveWritesTheRawDumpOfEveryFormatByteForByte) {
   const std::string raw = dir / "mtools.img";
   ASSERT_EQ(RunCommand({"mkfs.fat", "-C", "-n", "ROUNDTRIP", raw, "1440"}).exitCode, 0);
   testing::WriteFile(dir / "notes.txt", std::vector<uint8_t>(3000, 'n'));
-  setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  testing::SetEnvironment("MTOOLS_SKIP_CHECK", "1");
   ASSERT_EQ(RunCommand({"mcopy", "-i", raw, dir / "notes.txt", "::/Some notes.txt"}).exitCode, 0);
   const std::vector<uint8_t> bytes = testing::ReadFile(raw);
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> formats = {
@@ -145,10 +143,12 @@ TEST(Cli, SaveNeverWritesOverItsSourceOrAnExistingFileUnasked) {
   TScratchDir dir;
   const std::vector<uint8_t> original = testing::ReadFile(Sample);
   testing::WriteFile(dir / "disk.img", original);
-  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
-  ASSERT_EQ(link((dir / "disk.img").c_str(), (dir / "hard.img").c_str()), 0);
-  ASSERT_EQ(symlink((dir / "disk.img").c_str(), (dir / "soft.img").c_str()), 0);
-  for (const std::string& target : {dir / "sub/../disk.img", dir / "hard.img", dir / "soft.img"}) {
+  ASSERT_TRUE(testing::MakeFolder(dir / "sub"));
+  ASSERT_TRUE(testing::MakeHardLink(dir / "disk.img", dir / "hard.img"));
+  std::vector<std::string> targets = {dir / "sub/../disk.img", dir / "hard.img"};
+  // Wine cannot make symbolic links everywhere; Linux always can.
+  if (testing::MakeSymbolicLink(dir / "disk.img", dir / "soft.img")) targets.push_back(dir / "soft.img");
+  for (const std::string& target : targets) {
     TCommandResult r = RunCommand({Cli, "save", "--force", dir / "disk.img", target});
     EXPECT_EQ(r.exitCode, 1) << target;
     EXPECT_NE(r.err.find("is the image being saved"), std::string::npos) << r.err;

@@ -56,9 +56,12 @@ TEST(SectorStatus, MapsFailuresOfBothPlatforms) {
   } cases[] = {
       {EROFS, false, 0x0300}, {EPERM, false, 0x0300}, {EACCES, false, 0x0300}, {EACCES, true, 0x8000},
       {EIO, true, 0x1000},    {EILSEQ, true, 0x1000}, {EBADMSG, true, 0x1000}, {ENODATA, false, 0x1000},
-      {EBUSY, true, 0x8000},  {ENOMEDIUM, true, 0x8000}, {ENXIO, true, 0x8000}, {ENODEV, false, 0x8000},
+      {EBUSY, true, 0x8000},  {ENXIO, true, 0x8000},  {ENODEV, false, 0x8000},
   };
   for (const Case& c : cases) EXPECT_EQ(StatusFromErrno(c.error, c.isRead), c.status) << c.error;
+#ifdef ENOMEDIUM  // Linux only: no disk in the drive
+  EXPECT_EQ(StatusFromErrno(ENOMEDIUM, true), 0x8000);
+#endif
 }
 
 TEST(Vwin32Registers, PacksTheRunAndReadsTheStatusFromEax) {

@@ -1,7 +1,6 @@
 // The directory tree of sound volumes: FAT entries, names (8.3 and long), node fields,
 // subfolders and the entries that make no node.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 
@@ -39,18 +38,11 @@ TEST(FatEntry, ReadsTwelveBitEntriesAndEndsOutsideTheCopy) {
 
 TEST(UnicodeToGbk, EqualsTheSystemGbkConverterOverTheWholeRange) {
   TFloppyImg image;
-  iconv_t cd = iconv_open("GBK", "UTF-16LE");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
   for (uint32_t unit = 0x4E00; unit <= 0x9FA5; ++unit) {
-    char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-    char out[4];
-    char* inPtr = in;
-    char* outPtr = out;
-    size_t inLeft = 2, outLeft = 4;
-    ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1));
-    ASSERT_EQ(image.UnicodeToGbk(static_cast<uint16_t>(unit)), std::string(out, 4 - outLeft)) << unit;
+    const std::string system = testing::SystemGbk(static_cast<uint16_t>(unit));
+    ASSERT_EQ(system.size(), 2u) << unit;
+    ASSERT_EQ(image.UnicodeToGbk(static_cast<uint16_t>(unit)), system) << unit;
   }
-  iconv_close(cd);
   EXPECT_EQ(image.UnicodeToGbk(0x4E2D), "\xD6\xD0");
   for (uint16_t outside : {0x0041, 0x4DFF, 0x9FA6, 0xFFFF}) EXPECT_EQ(image.UnicodeToGbk(outside), "") << outside;
 }

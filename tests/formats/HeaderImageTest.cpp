@@ -1,7 +1,6 @@
 // Header-prefixed images: recognition against the embedded boot sector, conversion with its
 // padding, the round trip through LoadImage, and conversions that must not touch their source.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -140,13 +139,13 @@ TEST_F(HeaderImageTest, AConversionNeverWritesOverItsOwnSource) {
   EXPECT_TRUE(testing::ReadFile(own) == bytes);
   // The same through a hard link whose name leads to the working folder's file.
   testing::WriteFile(dir_ / "plain.img", bytes);
-  unlink((image.WorkDir + "/LINKED.Im~").c_str());
-  ASSERT_EQ(link((dir_ / "plain.img").c_str(), (image.WorkDir + "/LINKED.Im~").c_str()), 0);
-  ASSERT_EQ(link((dir_ / "plain.img").c_str(), (dir_ / "linked.img").c_str()), 0);
+  testing::RemoveFile(image.WorkDir + "/LINKED.Im~");
+  ASSERT_TRUE(testing::MakeHardLink(dir_ / "plain.img", image.WorkDir + "/LINKED.Im~"));
+  ASSERT_TRUE(testing::MakeHardLink(dir_ / "plain.img", dir_ / "linked.img"));
   EXPECT_EQ(image.LoadImage(dir_ / "linked.img"), LoadNothing);
   EXPECT_TRUE(testing::ReadFile(dir_ / "plain.img") == bytes);
-  unlink(own.c_str());
-  unlink((image.WorkDir + "/LINKED.Im~").c_str());
+  testing::RemoveFile(own);
+  testing::RemoveFile(image.WorkDir + "/LINKED.Im~");
 }
 
 }  // namespace

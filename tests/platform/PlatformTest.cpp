@@ -1,4 +1,4 @@
-// The platform layer: descriptors, same-file test, working folder, GBK conversion.
+// The POSIX platform layer: descriptors, same-file test, working folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 
 #include "TestSupport.h"
 #include "platform/FileHandle.h"
-#include "platform/GbkText.h"
 #include "platform/SameFile.h"
 #include "platform/WorkFolder.h"
 
@@ -109,21 +108,6 @@ TEST_F(WorkFolderTest, RefusesASymbolicLinkOrAFolderOfAnotherUser) {
   ASSERT_EQ(mkdir((tmp_ / "~DiskImage~").c_str(), 0700), 0);
   ASSERT_EQ(chown((tmp_ / "~DiskImage~").c_str(), 65534, 65534), 0);
   EXPECT_NE(PrepareWorkFolder().Error.find("another user"), std::string::npos);
-}
-
-TEST(GbkText, ConvertsBothWaysAndEscapesWhatDoesNotDecode) {
-  struct Case {
-    std::string gbk, utf8;
-  } cases[] = {
-      {"\xD6\xD0\xCE\xC4.txt", "中文.txt"},
-      {"plain", "plain"},
-      {"\xFF" "A", "%FFA"},   // not a GBK byte at all
-      {"A\xD6", "A%D6"},      // a lead byte cut short at the end
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8) << c.utf8;
-  EXPECT_EQ(Utf8ToGbk("中文"), "\xD6\xD0\xCE\xC4");
-  EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");  // an emoji has no GBK code
 }
 
 }  // namespace

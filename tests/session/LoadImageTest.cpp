@@ -1,9 +1,6 @@
 // Loading images: raw recognition, the bad files that must give "Unknown format loaded!",
 // the temporary name, the geometry and the component's life cycle.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -70,16 +67,13 @@ TEST(LoadImage, RecognisesRawImagesBySizeAndBootFields) {
 
 TEST(LoadImage, EveryKindOfUnusableFileGivesNothingLoaded) {
   TScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+  ASSERT_TRUE(testing::MakeFolder(dir / "folder"));
   // A sparse file of 2 GB: the size does not fit the signed 32-bit value, so it is never raw.
-  int fd = open((dir / "huge.img").c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_GE(fd, 0);
-  std::vector<uint8_t> boot = BareImage(512, 512, 0, 4194304);
-  ASSERT_EQ(write(fd, boot.data(), boot.size()), 512);
-  ASSERT_EQ(ftruncate(fd, 2147483648LL), 0);
-  close(fd);
-  for (const std::string& path : {dir / "fifo", dir / "folder", dir / "missing.img", dir / "huge.img"}) {
+  ASSERT_TRUE(testing::MakeLargeFile(dir / "huge.img", BareImage(512, 512, 0, 4194304), 2147483648ULL));
+  std::vector<std::string> paths = {dir / "folder", dir / "missing.img", dir / "huge.img"};
+  // Windows keeps no FIFO in a folder.
+  if (testing::MakeFifo(dir / "fifo")) paths.push_back(dir / "fifo");
+  for (const std::string& path : paths) {
     TFloppyImg image;
     TCapture log(image);
     EXPECT_EQ(image.LoadImage(path), LoadNothing) << path;

@@ -1,0 +1,189 @@
+// Extraction on Windows: times and DOS attributes read back with Windows calls, names that
+// Windows would misread, older read-only files, links planted in the target, long paths.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "platform/WidePath.h"
+
+namespace dravik {
+namespace {
+
+using fixtures::DosStamp;
+using fixtures::TEntry;
+using fixtures::TFat12Builder;
+using testing::TScratchDir;
+
+TEntry File(const char* shortName, uint8_t attr = 0x20, std::u16string longName = u"") {
+  TEntry e;
+  e.shortName = shortName;
+  e.attr = attr;
+  e.longName = std::move(longName);
+  e.writeStamp = DosStamp(2005, 7, 12, 9, 5, 0);
+  e.createStamp = DosStamp(2004, 1, 2, 3, 4, 6);
+  e.accessDate = static_cast<uint16_t>(DosStamp(2006, 8, 9, 0, 0, 0) >> 16);
+  return e;
+}
+
+std::string Text(const std::string& path) {
+  std::vector<uint8_t> bytes = testing::ReadFile(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// The tests run with TZ=UTC: local time is UTC, so a stamp's time is the literal date.
+uint64_t Utc(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
+  SYSTEMTIME when{};
+  when.wYear = year;
+  when.wMonth = month;
+  when.wDay = day;
+  when.wHour = hour;
+  when.wMinute = minute;
+  when.wSecond = second;
+  FILETIME time{};
+  SystemTimeToFileTime(&when, &time);
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+struct TTimes {
+  uint64_t access = 0, write = 0;
+};
+
+TTimes TimesOf(const std::string& path) {
+  HANDLE file = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  FILETIME access{}, write{};
+  GetFileTime(file, nullptr, &access, &write);
+  ::CloseHandle(file);
+  auto value = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return {value(access), value(write)};
+}
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(WidePath(path).c_str()); }
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(Utf8ToWide(folder))))
+    names.push_back(WideToUtf8(entry.path().filename().wstring()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ExtractTreeTest : public ::testing::Test {
+ protected:
+  void Extract(const TFat12Builder& disk, const std::string& folder) {
+    TFloppyImg image;
+    ASSERT_EQ(testing::LoadBuilt(image, disk, dir_), LoadedRaw);
+    image.ExtractTree(image.Root.get(), folder);
+  }
+  std::string Out(const std::string& name) const { return dir_ / ("out/" + name); }
+  TScratchDir dir_;
+};
+
+TEST_F(ExtractTreeTest, SetsTimesAndDosAttributesThroughWindowsCalls) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  disk.AddFile(root, File("RO      TXT", 0x21), "read only");
+  disk.AddFile(root, File("HSA     SYS", 0x27), "system");
+  disk.AddFile(root, File("PLAIN   TXT", 0x00), "plain");
+  TEntry noDates = File("OLDDOS  TXT");
+  noDates.createStamp = 0;  // DOS left creation and access dates empty
+  noDates.accessDate = 0;
+  disk.AddFile(root, noDates, "dos");
+  const int hidden = disk.AddDir(root, File("HIDDEN     ", 0x12));
+  disk.AddFile(hidden, File("INSIDE  TXT"), "inside");
+  const int locked = disk.AddDir(root, File("LOCKED     ", 0x11));
+  disk.AddFile(locked, File("KEPT    TXT"), "kept");
+  Extract(disk, dir_ / "out\\");
+
+  const uint64_t written = Utc(2005, 7, 12, 9, 5, 0);
+  const uint64_t accessed = Utc(2006, 8, 9, 0, 0, 0);
+  for (const char* name : {"RO.TXT", "HSA.SYS", "PLAIN.TXT", "HIDDEN", "LOCKED", "HIDDEN/INSIDE.TXT"}) {
+    EXPECT_EQ(TimesOf(Out(name)).write, written) << name;
+    EXPECT_EQ(TimesOf(Out(name)).access, accessed) << name;
+  }
+  EXPECT_EQ(TimesOf(Out("OLDDOS.TXT")).write, written) << "a date DOS left empty leaves only its own time";
+
+  EXPECT_EQ(AttributesOf(Out("RO.TXT")), DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
+  EXPECT_EQ(AttributesOf(Out("HSA.SYS")), DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE});
+  EXPECT_EQ(AttributesOf(Out("PLAIN.TXT")), DWORD{FILE_ATTRIBUTE_NORMAL});
+  EXPECT_EQ(AttributesOf(Out("HIDDEN")), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY});
+  EXPECT_EQ(AttributesOf(Out("LOCKED")), DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY});
+  EXPECT_EQ(Text(Out("RO.TXT")), "read only");
+  EXPECT_EQ(Text(Out("LOCKED/KEPT.TXT")), "kept");
+}
+
+TEST_F(ExtractTreeTest, ReplacesAReadOnlyFileOfAnEarlierExtraction) {
+  TFat12Builder first;
+  first.AddFile(TFat12Builder::RootDir, File("RO      TXT", 0x21), "first");
+  Extract(first, dir_ / "out");
+  TFat12Builder second;
+  second.AddFile(TFat12Builder::RootDir, File("RO      TXT", 0x21), "second");
+  Extract(second, dir_ / "out");
+  EXPECT_EQ(Text(Out("RO.TXT")), "second");
+  EXPECT_EQ(AttributesOf(Out("RO.TXT")), DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE});
+}
+
+TEST_F(ExtractTreeTest, NamesThatWindowsWouldMisreadArePlainFiles) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  disk.AddFile(root, File("CON        "), "console");
+  disk.AddFile(root, File("NUL~1   TXT", 0x20, u"nul.txt"), "null");
+  disk.AddFile(root, File("COM1    LOG"), "port");
+  disk.AddFile(root, File("STREAM~1   ", 0x20, u"a:b"), "stream");
+  disk.AddFile(root, File("TRAIL~1    ", 0x20, u"trail."), "dot");
+  disk.AddFile(root, File("TRAIL~2    ", 0x20, u"trail "), "space");
+  const int aux = disk.AddDir(root, File("AUX        "));
+  disk.AddFile(aux, File("IN      TXT"), "in aux");
+  disk.AddFile(root, File("DOTS~1     ", 0x20, u".."), "never");
+  disk.AddFile(root, File("BACK~1  TXT", 0x20, u"a\\b.txt"), "never");
+  disk.AddFile(root, File("JOU~1   TXT", 0x20, u"\u4E57.txt"), "gbk trail 5C");
+  Extract(disk, dir_ / "out");
+
+  EXPECT_EQ(NamesIn(dir_ / "out"), (std::vector<std::string>{"AU%58", "CO%4E", "COM%31.LOG", "a%3Ab", "nu%6C.txt",
+                                                             "trail%20", "trail%2E", "乗.txt"}));
+  EXPECT_EQ(Text(Out("CO%4E")), "console");
+  EXPECT_EQ(Text(Out("a%3Ab")), "stream");
+  EXPECT_EQ(Text(Out("AU%58/IN.TXT")), "in aux");
+  EXPECT_EQ(Text(Out("乗.txt")), "gbk trail 5C");
+}
+
+TEST_F(ExtractTreeTest, NeverFollowsALinkPlantedInTheTarget) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  disk.AddFile(root, File("README  TXT"), "new text");
+  const int sub = disk.AddDir(root, File("SUB        "));
+  disk.AddFile(sub, File("EVIL    TXT"), "evil");
+  ASSERT_TRUE(testing::MakeFolder(dir_ / "out"));
+  ASSERT_TRUE(testing::MakeFolder(dir_ / "outside"));
+  testing::WriteFile(dir_ / "outside/target.txt", {'s', 'a', 'f', 'e'});
+  if (!testing::MakeSymbolicLink(dir_ / "outside", Out("SUB")) ||
+      !testing::MakeSymbolicLink(dir_ / "outside/target.txt", Out("README.TXT")))
+    GTEST_SKIP() << "this system makes no symbolic links";
+  Extract(disk, dir_ / "out");
+  EXPECT_EQ(Text(dir_ / "outside/target.txt"), "safe");
+  EXPECT_EQ(Text(Out("README.TXT")), "new text");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "outside/EVIL.TXT"));
+}
+
+TEST_F(ExtractTreeTest, WritesBelowPathsLongerThanTheClassicLimit) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  int folder = root;
+  for (int i = 0; i < 8; ++i)
+    folder = disk.AddDir(folder, File("LONG~1     ", 0x10, u"a folder with a long name, number " +
+                                                          std::u16string(1, static_cast<char16_t>(u'0' + i))));
+  disk.AddFile(folder, File("DEEP    TXT"), "deep");
+  Extract(disk, dir_ / "out");
+  std::string path = Out("");
+  for (int i = 0; i < 8; ++i) path += "a folder with a long name, number " + std::to_string(i) + "/";
+  ASSERT_GT(path.size(), 300u);
+  EXPECT_EQ(Text(WideToUtf8(LongWidePath(path + "DEEP.TXT"))), "deep");
+}
+
+}  // namespace
+}  // namespace dravik
