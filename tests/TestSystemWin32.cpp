@@ -39,7 +39,8 @@ HANDLE InheritableFile(const std::wstring& path, DWORD access, DWORD disposition
 }  // namespace
 
 TScratchDir::TScratchDir() {
-  const std::string base = std::filesystem::temp_directory_path().string();
+  std::string base = std::filesystem::temp_directory_path().string();
+  while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
   for (unsigned attempt = 0; attempt < 1000; ++attempt) {
     const std::string candidate =
         base + "\\dravik-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount() + attempt);
@@ -60,7 +61,9 @@ bool MakeSymbolicLink(const std::string& target, const std::string& linkName) {
   const DWORD flags = (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
                           ? SYMBOLIC_LINK_FLAG_DIRECTORY
                           : 0;
-  return CreateSymbolicLinkW(WidePath(linkName).c_str(), WidePath(target).c_str(), flags);
+  // Wine answers success and makes nothing: only a link that is there counts.
+  return CreateSymbolicLinkW(WidePath(linkName).c_str(), WidePath(target).c_str(), flags) &&
+         GetFileAttributesW(WidePath(linkName).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Windows has no FIFO in its folders: named pipes live in their own name space.

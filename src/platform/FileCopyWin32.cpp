@@ -10,9 +10,7 @@ namespace dravik {
 
 namespace {
 std::string Failure(const std::string& path, const std::string& reason) { return path + ": " + reason; }
-std::string Failure(const std::string& path, DWORD error) {
-  return Failure(path, "Windows error " + std::to_string(error));
-}
+std::string Failure(const std::string& path, DWORD error) { return Failure(path, WinErrorText(error)); }
 
 class TWinHandle {
  public:

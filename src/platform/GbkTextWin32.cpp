@@ -40,13 +40,22 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
-  // Characters that do not convert come out as the system's default character, "?".
+  // One character at a time: a character outside the BMP is two UTF-16 units but one "?".
   const std::wstring wide = Utf8ToWide(utf8);
-  if (wide.empty()) return {};
-  const int length =
-      WideCharToMultiByte(GbkCodePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string gbk(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(GbkCodePage, 0, wide.data(), static_cast<int>(wide.size()), gbk.data(), length, nullptr, nullptr);
+  std::string gbk;
+  for (size_t i = 0; i < wide.size();) {
+    const bool pair = i + 1 < wide.size() && IS_HIGH_SURROGATE(wide[i]) && IS_LOW_SURROGATE(wide[i + 1]);
+    const int units = pair ? 2 : 1;
+    char bytes[8];
+    BOOL defaulted = FALSE;
+    const int length = WideCharToMultiByte(GbkCodePage, 0, wide.data() + i, units, bytes, sizeof bytes, nullptr,
+                                           &defaulted);
+    if (length <= 0 || defaulted)
+      gbk += '?';
+    else
+      gbk.append(bytes, static_cast<size_t>(length));
+    i += static_cast<size_t>(units);
+  }
   return gbk;
 }
 

@@ -22,12 +22,12 @@ TWorkFolder PrepareWorkFolder() {
   const std::wstring wide = std::wstring(temp, length) + WorkFolderName;  // the path ends in "\"
   folder.Path = WideToUtf8(wide);
   if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    folder.Error = folder.Path + ": cannot create the working folder: Windows error " + std::to_string(GetLastError());
+    folder.Error = folder.Path + ": cannot create the working folder: " + WinErrorText(GetLastError());
     return folder;
   }
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    folder.Error = folder.Path + ": Windows error " + std::to_string(GetLastError());
+    folder.Error = folder.Path + ": " + WinErrorText(GetLastError());
   } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     folder.Error = folder.Path + ": refusing a working folder that is a junction or a symbolic link";
   } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {

@@ -209,8 +209,9 @@ TEST_F(DiskReaderTest, LoadImageReadsTheDriveANameLikeAColonNames) {
   EXPECT_EQ(image_.LoadImage(" a: "), LoadedRaw);
   EXPECT_EQ(testing::ChildNames(*image_.Root), std::vector<std::string>{"ONDISK.TXT"});
   EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/.Im~");
-  EXPECT_TRUE(testing::ReadFile(image_.WorkDir + "/A.img") == disk_->medium);
+  // Closed first: the session holds its image without sharing, as Windows lets it.
   image_.CloseImage();
+  EXPECT_TRUE(testing::ReadFile(image_.WorkDir + "/A.img") == disk_->medium);
   EXPECT_EQ(image_.LoadImage("A:\\"), LoadNothing) << "A:\\ is a file name, not a drive";
   EXPECT_EQ(disk_->opens, 1);
 }

@@ -185,7 +185,7 @@ TEST(FloppyImg, LifeCycle) {
   EXPECT_EQ(image.LongNameLevel(), 4);
   EXPECT_EQ(image.ImageHandle, NoHandle);
   EXPECT_EQ(image.WorkDirError, "");
-  EXPECT_TRUE(image.WorkDir.ends_with("/~DiskImage~"));
+  EXPECT_TRUE(image.WorkDir.ends_with("/~DiskImage~") || image.WorkDir.ends_with("\\~DiskImage~")) << image.WorkDir;
   image.Report("nobody listens");
   image.CloseImage();
   image.CloseImage();
