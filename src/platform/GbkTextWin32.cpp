@@ -19,11 +19,8 @@ std::string GbkToUtf8(std::string_view gbk) {
   for (size_t i = 0; i < gbk.size();) {
     const size_t length = GbkCharLength(gbk, i);
     wchar_t unit[2];
-    const unsigned char lead = static_cast<unsigned char>(gbk[i]);
-    // Code page 936 reads 0x80 as the euro sign; GBK has no such byte.
-    const int got = lead == 0x80 ? 0
-                                 : MultiByteToWideChar(GbkCodePage, MB_ERR_INVALID_CHARS, gbk.data() + i,
-                                                       static_cast<int>(length), unit, 2);
+    const int got =
+        MultiByteToWideChar(GbkCodePage, MB_ERR_INVALID_CHARS, gbk.data() + i, static_cast<int>(length), unit, 2);
     if (got > 0) {
       wide.append(unit, static_cast<size_t>(got));
       i += length;
@@ -32,7 +29,7 @@ std::string GbkToUtf8(std::string_view gbk) {
     out += WideToUtf8(wide);
     wide.clear();
     char escaped[4];
-    std::snprintf(escaped, sizeof escaped, "%%%02X", lead);
+    std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(gbk[i]));
     out += escaped;
     ++i;
   }

@@ -14,6 +14,7 @@ TEST(GbkText, ConvertsBothWaysAndEscapesWhatDoesNotDecode) {
       {"plain", "plain"},
       {"\xFF" "A", "%FFA"},   // not a GBK byte at all
       {"A\xD6", "A%D6"},      // a lead byte cut short at the end
+      {"\x80" "A", "€A"},     // the euro sign, as both glibc and code page 936 read it
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8) << c.utf8;
