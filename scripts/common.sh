@@ -11,6 +11,10 @@ DRAVIK_PACKAGES=(
 # with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window.
 DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth)
 
+# The Windows build: mingw-w64 for 64-bit and 32-bit Windows, GoogleTest's sources to build it with
+# that compiler, and Wine to run the result.
+DRAVIK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest wine64)
+
 # Installs the packages that are not installed yet; does nothing when all are there.
 ensure_packages() {
   local missing=()

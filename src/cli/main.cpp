@@ -107,6 +107,8 @@ int CommandSave(TFloppyImg& image, const std::string& path, const std::string& o
 int Run(int argc, char** argv) {
   CLI::App app{"Dravik: floppy disk images at the level of tracks and sectors", "dravik-cli"};
   app.require_subcommand(1);
+  // A path such as /tmp/a.img is a path, also in the Windows build, where CLI11 would take it for an option.
+  app.allow_windows_style_options(false);
   std::string encoding = "utf-8";
   app.add_option("--encoding", encoding, "Text output: utf-8 (default) or gbk, the bytes as they are")
       ->check(CLI::IsMember({"utf-8", "gbk"}))

@@ -81,6 +81,13 @@ TEST(Cli, ListAndInfoAsJson) {
   EXPECT_EQ(Lines(RunCommand({Cli, "list", Sample}).out).size(), nodes.size());
 }
 
+TEST(Cli, APathThatStartsWithASlashIsAPathNotAnOption) {
+  const std::string slashed = Sample[1] == ':' ? Sample.substr(2) : Sample;  // Wine's drive Z: is the root
+  ASSERT_EQ(slashed[0], '/');
+  TCommandResult r = RunCommand({Cli, "info", slashed});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 TEST(Cli, FailuresGiveOneClearLineAndTheirExitStatus) {
   TScratchDir dir;
   testing::WriteFile(dir / "notes.txt", {'h', 'i'});

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The Windows build under Wine: cross-compiles the core, dravik-cli.exe and the core's suites
+# with mingw-w64 (and dravik-cli.exe once more for 32-bit Windows), runs the suites with wine64,
+# and compares dravik-cli.exe with the Linux build on the samples and on an image written by
+# mkfs.fat and mtools; the comparisons run on the Linux side.
+# Usage: scripts/test-windows.sh [LINUX_BUILD_DIR]   (default build; run by test.sh after it)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+linux=${1:-build}
+win=build-win64
+wine=/usr/lib/wine/wine64
+ensure_packages "${DRAVIK_WINDOWS_PACKAGES[@]}"
+
+echo "== Windows build (mingw-w64, 64-bit) and 32-bit compile of dravik-cli.exe" >&2
+configure_and_build "$win" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --no-warn-unused-cli -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+  -DDRAVIK_TESTS=OFF >/dev/null
+cmake --build build-win32 --target dravik-cli
+
+# Wine keeps its prefix inside the build folder; its first start creates it (slow, once).
+export WINEPREFIX="$PWD/$win/wine" WINEDEBUG=-all TZ=UTC
+if ! "$wine" wineboot --init </dev/null >/dev/null 2>&1 || ! "$wine" "$win/src/dravik-cli.exe" --help </dev/null >/dev/null 2>&1; then
+  echo "Wine cannot run programs on this machine: the Windows suites are skipped" >&2
+  exit 0
+fi
+
+echo "== the core and CLI suites under Wine" >&2
+# One at a time: the suites share one Wine server, and the session holds its image unshared.
+ctest --test-dir "$win" --output-on-failure </dev/null
+
+echo "== dravik-cli.exe against the Linux build" >&2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+lin_cli="$linux/src/dravik-cli"
+win_cli=("$wine" "$win/src/dravik-cli.exe")
+same() {  # same WHAT LINUX_FILE WINDOWS_FILE
+  if ! cmp -s "$2" "$3"; then
+    echo "dravik-cli.exe differs from the Linux build: $1" >&2
+    diff "$2" "$3" | head -20 >&2
+    exit 1
+  fi
+}
+for sample in samples/*.img; do
+  for command in open list "list --json" info "info --json"; do
+    # shellcheck disable=SC2086  # the command's words are meant to split
+    "$lin_cli" $command "$sample" >"$scratch/linux.txt" </dev/null
+    # shellcheck disable=SC2086
+    "${win_cli[@]}" $command "$sample" >"$scratch/windows.txt" </dev/null
+    same "$command $sample" "$scratch/linux.txt" "$scratch/windows.txt"
+  done
+  "$lin_cli" save "$sample" "$scratch/linux.img" </dev/null
+  "${win_cli[@]}" save "$sample" "$scratch/windows.img" </dev/null
+  same "save $sample" "$scratch/linux.img" "$scratch/windows.img"
+  rm -f "$scratch/linux.img" "$scratch/windows.img"
+done
+
+# An image written by mkfs.fat and mtools, extracted three ways: files and folders, contents and
+# modification times must agree (the attributes are checked with Windows calls in test_fat).
+export MTOOLS_SKIP_CHECK=1
+image="$scratch/mtools.img"
+mkfs.fat -C -n WINE "$image" 1440 >/dev/null
+mmd -i "$image" "::/Docs" "::/Docs/Nested Folder"
+head -c 5000 /dev/urandom >"$scratch/random.bin"
+printf 'notes\r\n' >"$scratch/notes.txt"
+touch -d "2005-07-12 09:05:00" "$scratch/random.bin" "$scratch/notes.txt"
+mcopy -m -i "$image" "$scratch/random.bin" "::/Docs/Nested Folder/A rather long file name.bin"
+mcopy -m -i "$image" "$scratch/notes.txt" "::/README.TXT"
+mcopy -m -i "$image" "$scratch/notes.txt" "::/Docs/notes for later.txt"
+mcopy -s -m -i "$image" "::/" "$scratch/mtools"
+for sample in "$image" samples/*.img; do
+  "$lin_cli" extract "$sample" "$scratch/linux-$(basename "$sample")" </dev/null
+  "${win_cli[@]}" extract "$sample" "$scratch/windows-$(basename "$sample")" </dev/null
+done
+diff -r "$scratch/mtools" "$scratch/windows-mtools.img" >&2
+(cd "$scratch" && for tree in linux-*/; do
+  tree=${tree%/}
+  diff -r "$tree" "windows${tree#linux}" >&2
+  # Modification times of what was extracted (the chosen folder keeps its own).
+  (cd "$tree" && find . -mindepth 1 -printf '%p %TY-%Tm-%Td %TH:%TM:%TS\n' | sort) >"$scratch/linux.times"
+  (cd "windows${tree#linux}" && find . -mindepth 1 -printf '%p %TY-%Tm-%Td %TH:%TM:%TS\n' | sort) >"$scratch/windows.times"
+  same "modification times after extract ($tree)" "$scratch/linux.times" "$scratch/windows.times"
+done)
+
+echo "== the Windows zip" >&2
+cmake --build "$win" --target windows-zip
+echo "Windows build passed under Wine." >&2
