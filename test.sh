@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Dravik and runs every test suite, then all of them again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short time.
+# Installs what is missing, builds Dravik and runs every test suite, then the Windows build under
+# Wine, then all suites again under AddressSanitizer and UndefinedBehaviorSanitizer, then each
+# fuzz target for a short time.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-ensure_packages "${DRAVIK_PACKAGES[@]}" "${DRAVIK_TEST_PACKAGES[@]}"
+ensure_packages "${DRAVIK_PACKAGES[@]}" "${DRAVIK_TEST_PACKAGES[@]}" "${DRAVIK_WINDOWS_PACKAGES[@]}"
 
 echo "== build and test" >&2
 configure_and_build build
@@ -15,6 +16,9 @@ if command -v xvfb-run >/dev/null; then
   echo "== the skin in a real X window (Xvfb)" >&2
   xvfb-run -a env QT_QPA_PLATFORM=xcb TMPDIR="$PWD/build/test-tmp" build/tests/test_skin </dev/null
 fi
+
+echo "== the Windows build, tested under Wine" >&2
+scripts/test-windows.sh build
 
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 configure_and_build build-sanitize -DDRAVIK_SANITIZE=ON -DDRAVIK_BENCH=OFF

@@ -1,6 +1,10 @@
 # The Windows package: one zip of the statically linked dravik-cli.exe (no DLL beside it) and
 # the README, made by the target windows-zip (cmake --build build-win64 --target windows-zip).
-set(DRAVIK_ZIP_NAME dravik-cli-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}.zip)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(DRAVIK_ZIP_NAME dravik-cli-${PROJECT_VERSION}-win64.zip)
+else()
+  set(DRAVIK_ZIP_NAME dravik-cli-${PROJECT_VERSION}-win32.zip)
+endif()
 set(DRAVIK_ZIP_STAGE ${CMAKE_BINARY_DIR}/windows-zip/dravik-cli-${PROJECT_VERSION})
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/${DRAVIK_ZIP_NAME}

@@ -83,6 +83,24 @@ diff -r "$scratch/mtools" "$scratch/windows-mtools.img" >&2
   same "modification times after extract ($tree)" "$scratch/linux.times" "$scratch/windows.times"
 done)
 
+echo "== the raw device back-end (\\\\.\\A:) on a loop device that Wine maps to drive A" >&2
+# Wine opens \\.\A: as the Linux device its dosdevices link "a::" names.
+cp samples/sample.img "$scratch/floppy.img"
+if [ "$(id -u)" -eq 0 ] && floppy=$(losetup -f --show "$scratch/floppy.img" 2>/dev/null); then
+  trap 'losetup -d "$floppy"; rm -f "$WINEPREFIX/dosdevices/a::"; rm -rf "$scratch"' EXIT
+  ln -sfn "$floppy" "$WINEPREFIX/dosdevices/a::"
+  "${win_cli[@]}" read -o "$scratch/read.img" >"$scratch/read.log" </dev/null
+  same "read of drive A" samples/sample.img "$scratch/read.img"
+  grep -q "Floppy disk read success!" "$scratch/read.log"
+  # Writing a compressed track image puts its raw sectors on the disk.
+  "$lin_cli" save samples/sample-track.img "$scratch/track-raw.img" </dev/null
+  dd if=/dev/zero of="$floppy" bs=512 count=2880 status=none
+  "${win_cli[@]}" write samples/sample-track.img >"$scratch/write.log" </dev/null
+  same "write onto drive A" "$scratch/track-raw.img" "$floppy"
+else
+  echo "no loop device (needs root and losetup): the raw device back-end is not tested" >&2
+fi
+
 echo "== the Windows zip" >&2
 cmake --build "$win" --target windows-zip
 echo "Windows build passed under Wine." >&2
