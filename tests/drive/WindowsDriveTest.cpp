@@ -1,0 +1,51 @@
+// The Windows drive back-ends: the one DefaultDriveBackend picks for each platform family, and
+// the raw device back-end on a file standing for the drive (the loop device run is in
+// scripts/test-windows.sh, through Wine's drive mapping).
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "drive/WindowsDrive.h"
+
+namespace dravik {
+namespace {
+
+TEST(DefaultDriveBackend, IsTheRawDeviceOnNtAndVwin32On9x) {
+  EXPECT_NE(dynamic_cast<TRawDeviceDrive*>(DefaultDriveBackend(PlatformNT).get()), nullptr);
+  EXPECT_NE(dynamic_cast<TVwin32Drive*>(DefaultDriveBackend(PlatformWin9x).get()), nullptr);
+  EXPECT_NE(dynamic_cast<TRawDeviceDrive*>(DeviceDriveBackend("x.img").get()), nullptr);
+  EXPECT_EQ(DrivePath('a'), "\\\\.\\a:") << "the letter exactly as passed";
+  EXPECT_EQ(DrivePath('C'), "");
+}
+
+TEST(RawDeviceDrive, ReadsAndWritesRunsAndMissesWhatIsNotThere) {
+  testing::TScratchDir dir;
+  std::vector<uint8_t> medium(10 * SectorSize);
+  for (size_t i = 0; i < medium.size(); ++i) medium[i] = static_cast<uint8_t>(i / SectorSize + 1);
+  testing::WriteFile(dir / "disk.img", medium);
+  TRawDeviceDrive drive(dir / "disk.img");
+  ASSERT_TRUE(drive.Open('A', false)) << drive.OpenFailure();
+  std::vector<uint8_t> buffer(4 * SectorSize);
+  EXPECT_EQ(drive.Transfer('A', 2, 2, buffer.data(), true), StatusOk);
+  EXPECT_EQ(buffer[0], 3);
+  EXPECT_EQ(buffer[SectorSize], 4);
+  // Sectors beyond the end of the medium are missing sectors, not a success with nothing read.
+  EXPECT_EQ(drive.Transfer('A', 8, 4, buffer.data(), true), StatusDataError);
+  EXPECT_EQ(drive.Transfer('A', 10, 1, buffer.data(), true), StatusDataError);
+  EXPECT_EQ(drive.Transfer('A', 0, 0, buffer.data(), true), StatusNoResponse);
+  drive.Close();
+
+  ASSERT_TRUE(drive.Open('A', true));
+  std::fill(buffer.begin(), buffer.end(), 0xEE);
+  EXPECT_EQ(drive.Transfer('A', 1, 1, buffer.data(), false), StatusOk);
+  drive.Close();
+  EXPECT_EQ(testing::ReadFile(dir / "disk.img")[SectorSize], 0xEE);
+  EXPECT_EQ(testing::ReadFile(dir / "disk.img")[2 * SectorSize], 3);
+
+  TRawDeviceDrive missing(dir / "missing.img");
+  EXPECT_FALSE(missing.Open('A', false));
+  EXPECT_NE(missing.OpenFailure().find("missing.img: No such file or directory"), std::string::npos)
+      << missing.OpenFailure();
+}
+
+}  // namespace
+}  // namespace dravik
