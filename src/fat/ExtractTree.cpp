@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fat/CopyChain.h"
+#include "fat/ExtractName.h"
 #include "platform/DosAttributes.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
@@ -17,15 +18,6 @@
 namespace dravik {
 
 namespace {
-// A dot name or a name with a separator would reach outside its folder. A 0x5C that is the
-// second byte of a GBK character is part of that character, not a "\".
-bool IsSafeName(const std::string& name) {
-  if (name == "." || name == "..") return false;
-  for (size_t i = 0; i < name.size(); i += GbkCharLength(name, i))
-    if (GbkCharLength(name, i) == 1 && (name[i] == '\\' || name[i] == '/')) return false;
-  return true;
-}
-
 // Opens the folder name below parent, creating it when missing; -1 when that is not a folder.
 int EnterFolder(int parent, const std::string& name) {
   mkdirat(parent, name.c_str(), 0777);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fat/CopyChain.h"
+#include "fat/ExtractName.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
 #include "platform/WidePath.h"
@@ -16,15 +17,6 @@ namespace dravik {
 namespace {
 // The FAT attribute bits that Windows files carry as they are.
 constexpr DWORD DosAttributeBits = AttrReadOnly | AttrHidden | AttrSystem | AttrArchive;
-
-// A dot name or a name with a separator would reach outside its folder. A 0x5C that is the
-// second byte of a GBK character is part of that character, not a "\".
-bool IsSafeName(const std::string& name) {
-  if (name == "." || name == "..") return false;
-  for (size_t i = 0; i < name.size(); i += GbkCharLength(name, i))
-    if (GbkCharLength(name, i) == 1 && (name[i] == '\\' || name[i] == '/')) return false;
-  return true;
-}
 
 std::wstring WideName(const std::string& gbkName) { return Utf8ToWide(WindowsSafeName(GbkToUtf8(gbkName))); }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "fat/ExtractEntries.h"
 #include "platform/DosAttributes.h"
 
 namespace dravik {
@@ -18,21 +19,8 @@ using fixtures::TEntry;
 using fixtures::TFat12Builder;
 using testing::TScratchDir;
 
-TEntry File(const char* shortName, uint8_t attr = 0x20, std::u16string longName = u"") {
-  TEntry e;
-  e.shortName = shortName;
-  e.attr = attr;
-  e.longName = std::move(longName);
-  e.writeStamp = DosStamp(2005, 7, 12, 9, 5, 0);
-  e.createStamp = DosStamp(2004, 1, 2, 3, 4, 6);
-  e.accessDate = static_cast<uint16_t>(DosStamp(2006, 8, 9, 0, 0, 0) >> 16);
-  return e;
-}
-
-std::string Text(const std::string& path) {
-  std::vector<uint8_t> bytes = testing::ReadFile(path);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::File;
+using testing::Text;
 
 class ExtractTreeTest : public ::testing::Test {
  protected:
