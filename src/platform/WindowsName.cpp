@@ -14,8 +14,10 @@ std::string Escaped(unsigned char c) {
   return text;
 }
 
+// The separators too: a name is one name, even where a byte that did not decode left one behind.
 bool RefusedCharacter(unsigned char c) {
-  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
+  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*' || c == '\\' ||
+         c == '/';
 }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

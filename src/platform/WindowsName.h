@@ -7,7 +7,7 @@
 namespace dravik {
 
 // A UTF-8 name that Windows stores as a file of exactly that name. Each hazardous character
-// becomes %XX: any of < > : " | ? * and control codes (":" would open an alternate stream),
+// becomes %XX: any of < > : " | ? * \\ / and control codes (":" would open an alternate stream),
 // trailing dots and spaces (Windows drops them), and the last letter of a device name such as
 // CON, NUL, COM1 or LPT1 (with or without an extension), so "CON.TXT" gives "CO%4E.TXT".
 std::string WindowsSafeName(const std::string& name);

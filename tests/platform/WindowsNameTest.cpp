@@ -32,6 +32,8 @@ TEST(WindowsSafeName, EscapesEveryHazardAndKeepsEveryOtherName) {
       {"a:stream", "a%3Astream"},
       {"a<b>c\"d|e?f*g", "a%3Cb%3Ec%22d%7Ce%3Ff%2Ag"},
       {"tab\there", "tab%09here"},
+      {"%A2\\..", "%A2%5C%2E%2E"},  // what a GBK pair that does not decode may leave
+      {"a/b", "a%2Fb"},
   };
   for (const Case& c : cases) EXPECT_EQ(WindowsSafeName(c.name), c.safe) << c.name;
 }
