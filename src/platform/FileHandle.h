@@ -1,5 +1,5 @@
-// File handles of the session: POSIX descriptors opened close-on-exec and never 0, 1 or 2,
-// with positioned reads and writes that carry on over short transfers and interrupted calls.
+// File handles of the session: POSIX descriptors opened close-on-exec and never 0, 1 or 2 (Windows
+// handles in the Windows build), with positioned reads and writes that carry on over short transfers.
 #pragma once
 
 #include <cstddef>

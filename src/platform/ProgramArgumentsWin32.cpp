@@ -8,17 +8,26 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/ProgramArguments.h"
 #include "platform/WidePath.h"
 
 namespace dravik {
 
+namespace {
+UINT consoleCodePage = 0;
+
+void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
+}  // namespace
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  // A console shows what it is given as UTF-8, the CLI's default text output.
-  SetConsoleOutputCP(CP_UTF8);
+  // A console shows what it is given as UTF-8, the CLI's default text output. The code page
+  // belongs to the console, not to us: it is given back at exit.
+  consoleCodePage = GetConsoleOutputCP();
+  if (consoleCodePage != 0 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {argv, argv + argc};
