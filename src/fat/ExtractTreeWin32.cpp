@@ -1,7 +1,5 @@
-// Extraction of the directory tree into a folder on Windows: wide paths, files created anew
-// without sharing, times through DosDateTimeToFileTime / LocalFileTimeToFileTime / SetFileTime and
-// the DOS attribute bits through SetFileAttributesW. Folders are entered without following
-// junctions or links and held open against renaming while their contents are written.
+// Extraction on Windows: wide paths, new unshared files, DOS times through SetFileTime and DOS
+// attribute bits through SetFileAttributesW; folders entered without following links, held open.
 #include <vector>
 
 #include "fat/CopyChain.h"

@@ -1,6 +1,5 @@
-// A command-line program's arguments as UTF-8 on Windows, taken from the wide command line (the
-// char* arguments are in the ANSI code page and lose characters), and stdout and stderr in
-// binary mode, so that a line ends in "\n" as on Linux and bytes pass as they are.
+// A command-line program's arguments as UTF-8 on Windows, from the wide command line (char* ones
+// lose what the ANSI code page lacks), and stdout and stderr in binary mode ("\n" ends a line).
 #include <windows.h>
 // after windows.h, which it needs
 #include <fcntl.h>

@@ -1,6 +1,5 @@
-// The Windows drive back-ends: the one DefaultDriveBackend picks for each platform family, and
-// the raw device back-end on a file standing for the drive (the loop device run is in
-// scripts/test-windows.sh, through Wine's drive mapping).
+// The Windows drive back-ends: the one picked for each platform family, and the raw device on a
+// file standing for the drive (scripts/test-windows.sh runs it on a loop device through Wine).
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"

@@ -1,4 +1,5 @@
-// GBK <-> UTF-8 at the edges, the same on every system whatever converter the system has.
+// GBK <-> UTF-8 at the edges and where a GBK character ends: the same on every system, whatever
+// converter the system has (glibc's iconv, or code page 936).
 #include <gtest/gtest.h>
 
 #include "platform/GbkText.h"
