@@ -20,7 +20,8 @@ cmake --no-warn-unused-cli -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=RelWi
 cmake --build build-win32 --target dravik-cli
 
 # Wine keeps its prefix inside the build folder; its first start creates it (slow, once).
-export WINEPREFIX="$PWD/$win/wine" WINEDEBUG=-all TZ=UTC
+# Without Mono and Gecko: console programs need neither, and their installers would ask for them.
+export WINEPREFIX="$PWD/$win/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
 if ! "$wine" wineboot --init </dev/null >/dev/null 2>&1 || ! "$wine" "$win/src/dravik-cli.exe" --help </dev/null >/dev/null 2>&1; then
   echo "Wine cannot run programs on this machine: the Windows suites are skipped" >&2
   exit 0
