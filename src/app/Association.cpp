@@ -46,14 +46,15 @@ TAssociationFolders DefaultAssociationFolders() {
 }
 
 bool WriteAssociation(const QString& programPath, const TAssociationFolders& folders) {
-  // The type mapping: ".img" files are floppy images (written only when it differs).
+  // The type mapping: ".img" files are floppy images (written only when it differs), weighted above
+  // the raw disk image type that also claims them; the package installs the same file system-wide.
   const QString mimeFolder = folders.dataHome + "/mime/packages";
   if (!QDir().mkpath(mimeFolder)) return false;
   const QByteArray mime = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                                      "  <mime-type type=\"") + ImageMimeType + "\">\n"
                           "    <comment>Floppy disk image</comment>\n"
-                          "    <glob pattern=\"*.img\"/>\n"
+                          "    <glob pattern=\"*.img\" weight=\"60\"/>\n"
                           "  </mime-type>\n"
                           "</mime-info>\n";
   if (!WriteIfDifferent(mimeFolder + "/dravik.xml", mime)) return false;

@@ -107,6 +107,7 @@ int CommandSave(TFloppyImg& image, const std::string& path, const std::string& o
 int Run(int argc, char** argv) {
   CLI::App app{"Dravik: floppy disk images at the level of tracks and sectors", "dravik-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "dravik-cli " DRAVIK_VERSION, "Print the version and exit");
   std::string encoding = "utf-8";
   app.add_option("--encoding", encoding, "Text output: utf-8 (default) or gbk, the bytes as they are")
       ->check(CLI::IsMember({"utf-8", "gbk"}))
