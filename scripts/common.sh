@@ -5,11 +5,15 @@ DRAVIK_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev fonts-wqy-zenhei
+  scdoc librsvg2-bin
 )
 
 # What the tests use besides: mkfs.fat and mtools for independent images, libfuse3 for a disk
-# with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window.
-DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth)
+# with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window;
+# for the package: lintian, the validators of its metadata, groff and man for the manual pages,
+# bash-completion, and the MIME and desktop databases with xdg-mime to query them once installed.
+DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth
+  lintian appstream desktop-file-utils groff-base man-db bash-completion shared-mime-info xdg-utils)
 
 # Installs the packages that are not installed yet; does nothing when all are there.
 ensure_packages() {
