@@ -13,6 +13,15 @@ find_program(DRAVIK_SCDOC scdoc)
 find_program(DRAVIK_RSVG_CONVERT rsvg-convert)
 find_program(DRAVIK_GZIP gzip)
 
+# The manual pages carry the date of the newest changelog entry, not of the build.
+execute_process(COMMAND dpkg-parsechangelog -l ${DRAVIK_PACKAGING}/changelog -STimestamp
+                OUTPUT_VARIABLE DRAVIK_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DRAVIK_PACKAGING}/changelog)
+set(DRAVIK_SCDOC_ENV "")
+if(DRAVIK_RELEASE_EPOCH)
+  set(DRAVIK_SCDOC_ENV ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${DRAVIK_RELEASE_EPOCH})
+endif()
+
 # Debian wants compressed manual pages and changelogs, without a time stamp in the gzip header.
 function(dravik_gzip source output)
   add_custom_command(OUTPUT ${output}
@@ -33,7 +42,7 @@ if(DRAVIK_SCDOC AND DRAVIK_GZIP)
   foreach(page IN LISTS DRAVIK_MAN_PAGES)
     configure_file(${DRAVIK_PACKAGING}/${page}.1.scd ${DRAVIK_GENERATED}/${page}.1.scd @ONLY)
     add_custom_command(OUTPUT ${DRAVIK_GENERATED}/${page}.1
-      COMMAND ${DRAVIK_SCDOC} < ${DRAVIK_GENERATED}/${page}.1.scd > ${DRAVIK_GENERATED}/${page}.1
+      COMMAND ${DRAVIK_SCDOC_ENV} ${DRAVIK_SCDOC} < ${DRAVIK_GENERATED}/${page}.1.scd > ${DRAVIK_GENERATED}/${page}.1
       DEPENDS ${DRAVIK_GENERATED}/${page}.1.scd
       COMMENT "Writing the manual page ${page}(1)")
     dravik_gzip(${DRAVIK_GENERATED}/${page}.1 ${DRAVIK_GENERATED}/${page}.1.gz)
