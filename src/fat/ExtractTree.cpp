@@ -104,7 +104,7 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
   // The image being read, and the file it was converted from, are never replaced, under
   // whatever name or link the tree reaches them.
   const TFileId kept[] = {FileIdOf(ImageHandle), LoadedFile};
-  auto reaches_kept = [&kept](int parent, const std::string& name) {
+  auto reachesKept = [&kept](int parent, const std::string& name) {
     struct stat existing {};
     if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return false;
     for (const TFileId& id : kept)
@@ -118,7 +118,7 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
   std::vector<uint8_t> buffer(ClusterBytes);
   auto writeFile = [&](int parent, const TDirTreeNode& node) {
     const std::string name = LinuxFileName(node.Name);
-    if (reaches_kept(parent, name)) return passOver(node, TPassOverReason::ImageFile, 0);
+    if (reachesKept(parent, name)) return passOver(node, TPassOverReason::ImageFile, 0);
     // Replaced, not written into: an older file of that name, or a symbolic link planted there,
     // goes first, and the new file must be a new one.
     unlinkat(parent, name.c_str(), 0);
@@ -155,7 +155,7 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
     if (!IsExtractableName(node.Name)) return passOver(node, TPassOverReason::UnsafeName, 0);
     if (!node.IsFolder()) return writeFile(parent, node);
     const std::string name = LinuxFileName(node.Name);
-    if (reaches_kept(parent, name)) return passOver(node, TPassOverReason::ImageFile, 0);
+    if (reachesKept(parent, name)) return passOver(node, TPassOverReason::ImageFile, 0);
     if (!folders.Enter(name)) return passOver(node, TPassOverReason::CreateFailed, errno);
     ++report.Folders;
     levels.push_back({&node, node.FirstChild.get()});
