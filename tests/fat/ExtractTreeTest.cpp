@@ -121,7 +121,7 @@ TEST_F(ExtractTreeTest, SetsTimesAndAttributesAfterTheContents) {
   ASSERT_EQ(stat(Out("LOCKED").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only once its contents are in";
   ASSERT_EQ(stat((dir_ / "out").c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & 0200, 0u) << "the chosen folder takes the root's empty attribute set";
+  EXPECT_NE(st.st_mode & 0200, 0u) << "the chosen folder keeps its own permissions";
 
   char value[64] = {};
   ssize_t n = getxattr(Out("RO.TXT").c_str(), AttrByteXattr, value, sizeof value - 1);
