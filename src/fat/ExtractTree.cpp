@@ -91,7 +91,8 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
   // far more than it holds, so the whole amount must fit before the first byte is written.
   report.TotalBytes = ExtractTotalBytes(*this, *Node, HandleSize(ImageHandle));
   struct statvfs fs {};
-  if (fstatvfs(top, &fs) == 0) {
+  // A file system that gives no sizes at all (some FUSE ones) cannot be judged, only tried.
+  if (fstatvfs(top, &fs) == 0 && fs.f_blocks > 0) {
     report.FreeBytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
     report.NoSpace = report.TotalBytes > report.FreeBytes;
   }
