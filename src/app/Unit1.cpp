@@ -18,6 +18,7 @@
 #include "platform/FileCopy.h"
 #include "platform/GbkText.h"
 #include "platform/SameFile.h"
+#include "app/ExtractLog.h"
 #include "app/WindowTexts.h"
 #include "session/OpenImageLog.h"
 #include "skin/KvInfoDlg.h"
@@ -291,9 +292,10 @@ void TForm1::ButtonExtractClick() {
   if (folder.isEmpty()) return;
   FloppyImg1.LoadImage(NativePath(ImagePath));
   FloppyImg1.ExtractTree(FloppyImg1.Root.get(), NativePath(folder));
+  for (const QString& line : ExtractLogLines(FloppyImg1.LastExtract, folder)) AddLine(line);
   CloseHandle(FloppyImg1.ImageHandle);
   FloppyImg1.ImageHandle = NoHandle;
-  InfoDlg().ShowInfo(T("文件解压完毕!"));
+  InfoDlg().ShowInfo(ExtractDoneText(FloppyImg1.LastExtract));
 }
 
 void TForm1::kvBtn1Click() { InfoDlg().ShowInfo(AboutText()); }

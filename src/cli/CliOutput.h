@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "session/FloppyImg.h"
+
 namespace dravik {
 
 enum class TTextEncoding { Utf8, Gbk };
@@ -23,5 +25,8 @@ class TCliOutput {
  private:
   TTextEncoding encoding_;
 };
+
+// Why LoadImage gave nothing, in words for the error line.
+std::string LoadFailure(const TFloppyImg& image);
 
 }  // namespace dravik

@@ -9,6 +9,7 @@
 
 #include "cli/CliOutput.h"
 #include "cli/DiskCommands.h"
+#include "cli/ExtractCommand.h"
 #include "cli/JsonReport.h"
 #include "platform/FileCopy.h"
 #include "platform/SameFile.h"
@@ -21,12 +22,6 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-
-// Why LoadImage gave nothing, in words for the error line.
-std::string LoadFailure(const TFloppyImg& image) {
-  if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
-  return "not a floppy image of a known format";
-}
 
 // Loads path quietly and closes the file again; on failure prints the error line.
 int LoadQuietly(TFloppyImg& image, const std::string& path) {
@@ -67,47 +62,39 @@ int CommandInfo(TFloppyImg& image, const TCliOutput& out, const std::string& pat
   return ExitOk;
 }
 
-int CommandExtract(TFloppyImg& image, const std::string& path, const std::string& folder) {
-  if (image.LoadImage(path) == LoadNothing) {
+int CommandSave(TFloppyImg& image, const std::string& path, const std::string& out, bool force) {
+  const int result = image.LoadImage(path);
+  if (result == LoadNothing) {
     TCliOutput::Error(path, LoadFailure(image));
     return ExitFailed;
   }
-  image.ExtractTree(image.Root.get(), folder);
+  // Exactly the file that was loaded, whatever spelling of its name was typed: the open raw
+  // image, or the converted one; neither it nor the file it was converted from may be replaced.
+  const THandle source = image.ImageHandle;
+  const std::string sourceName = result > LoadedRaw ? image.TempImagePath : path;
+  int status = ExitOk;
+  struct stat st {};
+  if (IsSameFile(source, out) || image.LoadedFile.Matches(FileIdOf(out))) {
+    TCliOutput::Error(out, "is the image being saved; choose another name");
+    status = ExitFailed;
+  } else if (!force && lstat(out.c_str(), &st) == 0) {
+    TCliOutput::Error(out, "already exists (--force replaces it)");
+    status = ExitFailed;
+  } else if (std::string failure = CopyOpenFile(source, sourceName, out, {image.LoadedFile}); !failure.empty()) {
+    TCliOutput::Error(failure);
+    status = ExitFailed;
+  }
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    TCliOutput::Error(folder, "cannot create the folder");
-    return ExitFailed;
-  }
-  return ExitOk;
-}
-
-int CommandSave(TFloppyImg& image, const std::string& path, const std::string& out, bool force) {
-  const int result = LoadQuietly(image, path);
-  if (result == LoadNothing) return ExitFailed;
-  // After a conversion the current image is the raw file in the working folder.
-  const std::string source = result > LoadedRaw ? image.TempImagePath : path;
-  if (IsSameFile(source, out) || IsSameFile(path, out)) {
-    TCliOutput::Error(out, "is the image being saved; choose another name");
-    return ExitFailed;
-  }
-  struct stat st {};
-  if (!force && lstat(out.c_str(), &st) == 0) {
-    TCliOutput::Error(out, "already exists (--force replaces it)");
-    return ExitFailed;
-  }
-  if (std::string failure = CopyImageFile(source, out); !failure.empty()) {
-    TCliOutput::Error(failure);
-    return ExitFailed;
-  }
-  return ExitOk;
+  return status;
 }
 
 int Run(int argc, char** argv) {
   CLI::App app{"Dravik: floppy disk images at the level of tracks and sectors", "dravik-cli"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "dravik-cli " DRAVIK_VERSION, "Print the version and exit");
+  // Options of the program are taken after the subcommand too, as subcommand tools take them.
+  app.fallthrough();
   std::string encoding = "utf-8";
   app.add_option("--encoding", encoding, "Text output: utf-8 (default) or gbk, the bytes as they are")
       ->check(CLI::IsMember({"utf-8", "gbk"}))

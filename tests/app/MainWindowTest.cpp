@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "app/Unit1.h"
+#include "fixtures/Fat12Builder.h"
 #include "fixtures/SampleDisk.h"
 #include "fixtures/SimulatedDrive.h"
 #include "skin/KvInfoDlg.h"
@@ -208,8 +209,28 @@ TEST_F(MainWindowTest, ExtractReloadsAndWritesTheTree) {
   AnswerNextDialog("确定", &done);
   form->ButtonExtractClick();
   EXPECT_EQ(folderTitle_, QString::fromUtf8("选择源目录"));
-  EXPECT_EQ(done.text, QString::fromUtf8("文件解压完毕!"));
+  EXPECT_TRUE(done.text.startsWith(QString::fromUtf8("文件解压完毕!\n共 "))) << done.text.toStdString();
   EXPECT_EQ(testing::ReadFile(dir_ / "out/中文说明.txt").size(), 10u);
+}
+
+TEST_F(MainWindowTest, ExtractLogsEachNodeItPassesOverAndShowsTheTotal) {
+  fixtures::TFat12Builder disk;
+  fixtures::TEntry hostile;
+  hostile.shortName = "SLASH~1 TXT";
+  hostile.longName = u"a/b\x1B.txt";
+  disk.AddFile(fixtures::TFat12Builder::RootDir, hostile, "slash");
+  fixtures::TEntry good;
+  good.shortName = "GOOD    TXT";
+  disk.AddFile(fixtures::TFat12Builder::RootDir, good, "good");
+  disk.WriteTo(dir_ / "hostile.img");
+  auto form = Window({QString::fromStdString(dir_ / "hostile.img")});
+  folderAnswer_ = QString::fromStdString(dir_ / "out");
+  TDialogAnswer done;
+  AnswerNextDialog("确定", &done);
+  form->ButtonExtractClick();
+  EXPECT_EQ(done.text, QString::fromUtf8("文件解压完毕!\n共 1 个文件, 4 字节"));
+  EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("未解压 \\a/b\\x1B.txt: 名称会指向目录之外")))
+      << LogLines(*form).join('|').toStdString();
 }
 
 TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {
