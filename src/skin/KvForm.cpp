@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
+#include <algorithm>
 
 namespace dravik {
 
@@ -225,9 +226,14 @@ void TkvForm::mouseMoveEvent(QMouseEvent* event) {
     QRect g = trackGeometry_;
     const Qt::Edges edges = Zones[trackedZone_].edges;
     if (!edges) g.translate(delta);
-    if (edges & Qt::LeftEdge) g.setLeft(g.left() + delta.x());
+    // The form keeps its top-left corner when its size is bounded, so a moving left or top
+    // edge stops at the bounds itself; otherwise the opposite edge would be pushed along.
+    const QSize least = form_->minimumSize(), most = form_->maximumSize();
+    if (edges & Qt::LeftEdge)
+      g.setLeft(std::clamp(g.left() + delta.x(), g.right() + 1 - most.width(), g.right() + 1 - least.width()));
     if (edges & Qt::RightEdge) g.setRight(g.right() + delta.x());
-    if (edges & Qt::TopEdge) g.setTop(g.top() + delta.y());
+    if (edges & Qt::TopEdge)
+      g.setTop(std::clamp(g.top() + delta.y(), g.bottom() + 1 - most.height(), g.bottom() + 1 - least.height()));
     if (edges & Qt::BottomEdge) g.setBottom(g.bottom() + delta.y());
     form_->setGeometry(g);
     return;
