@@ -257,6 +257,75 @@ TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {
   EXPECT_EQ(result.text, QString::fromUtf8("请先读取磁盘或者文件"));
 }
 
+TEST_F(MainWindowTest, EveryPathToTheDriveHoldsTheTransferGuard) {
+  // The floppy is an image file named by the environment; another image waits to be opened.
+  auto image = [](const char* shortName, const std::string& content) {
+    fixtures::TFat12Builder disk;
+    fixtures::TEntry file;
+    file.shortName = shortName;
+    disk.AddFile(fixtures::TFat12Builder::RootDir, file, content);
+    return disk.Build();
+  };
+  testing::WriteFile(dir_ / "drive-a.img", image("FLOPPY  TXT", "on the floppy"));
+  testing::WriteFile(dir_ / "copy.img", image("FLOPPY  TXT", "on the floppy"));
+  testing::WriteFile(dir_ / "other.img", image("OTHER   TXT", "other"));
+  setenv("DRAVIK_DRIVE_A", (dir_ / "drive-a.img").c_str(), 1);
+  const QString other = QString::fromStdString(dir_ / "other.img");
+  openAnswer_ = other;
+  folderAnswer_ = QString::fromStdString(dir_ / "out");
+
+  struct Case {
+    const char* name;
+    QStringList arguments;  // the start: the image opened first
+    void (TForm1::*command)();  // nullptr: opening "A:"
+    const char* notice;  // the message at the end, if any
+  } cases[] = {
+      {"extract after A:", {"A:"}, &TForm1::ButtonExtractClick, "文件解压完毕!"},
+      {"open A:", {}, nullptr, nullptr},
+      {"read", {}, &TForm1::ButtonLoadDiskClick, nullptr},
+      {"write", {QString::fromStdString(dir_ / "copy.img")}, &TForm1::ButtonWriteDiskClick, "写盘成功!"},
+  };
+  for (const Case& c : cases) {
+    auto form = Window(c.arguments);
+    // Another open during the transfer, by the button (disabled) and as a drop or start would.
+    std::vector<bool> guarded;
+    QTimer::singleShot(0, [&] {
+      guarded.push_back(form->TransferRunning());
+      form->ButtonLoadImg->click();
+      form->OpenImage(other);
+    });
+    TDialogAnswer notice;
+    if (c.notice != nullptr) AnswerNextDialog("确定", &notice);
+    if (c.command != nullptr)
+      (form.get()->*c.command)();
+    else
+      form->OpenImage("A:");
+    EXPECT_EQ(guarded, std::vector<bool>{true}) << c.name;
+    EXPECT_NE(form->ImagePath, other) << c.name;
+    EXPECT_FALSE(form->TransferRunning()) << c.name;
+    if (c.notice != nullptr) {
+      EXPECT_EQ(notice.text, QString::fromUtf8(c.notice)) << c.name;
+    }
+    if (c.command == &TForm1::ButtonExtractClick) {
+      const std::string text = "on the floppy";
+      EXPECT_TRUE(testing::ReadFile(dir_ / "out/FLOPPY.TXT") == std::vector<uint8_t>(text.begin(), text.end()));
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_ / "out/OTHER.TXT")));
+    }
+  }
+
+  // A transfer started without the guard does not let the event loop run at all.
+  auto form = Window({});
+  bool ran = false;
+  QTimer::singleShot(0, [&ran] { ran = true; });
+  THandle handle = NoHandle;
+  ASSERT_TRUE(form->FloppyImg1.ReadDisk(handle, 'a'));
+  CloseHandle(handle);
+  EXPECT_FALSE(ran);
+  QApplication::processEvents();
+  EXPECT_TRUE(ran);
+  unsetenv("DRAVIK_DRIVE_A");
+}
+
 TEST_F(MainWindowTest, TheFloppyCanBeAnImageFileNamedByTheEnvironment) {
   const std::vector<uint8_t> sample = fixtures::SampleDisk().Build();
   testing::WriteFile(dir_ / "drive-a.img", sample);
