@@ -5,11 +5,13 @@ DRAVIK_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev fonts-wqy-zenhei
+  shared-mime-info desktop-file-utils
 )
 
 # What the tests use besides: mkfs.fat and mtools for independent images, libfuse3 for a disk
-# with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window.
-DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth)
+# with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window,
+# xdg-utils and gio to see the ".img" association as a desktop does.
+DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth xdg-utils libglib2.0-bin)
 
 # Installs the packages that are not installed yet; does nothing when all are there.
 ensure_packages() {

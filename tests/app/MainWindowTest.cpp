@@ -163,6 +163,22 @@ TEST_F(MainWindowTest, AStartWithoutArgumentsWritesTheAssociation) {
   EXPECT_FALSE(WriteAssociation("/x", {QString::fromStdString(dir_ / "blocked/data"), QString::fromStdString(dir_ / "c")}));
 }
 
+TEST_F(MainWindowTest, DesktopsSeeTheAssociation) {
+  ASSERT_TRUE(testing::HaveProgram("xdg-mime")) << "xdg-utils";
+  ASSERT_TRUE(WriteAssociation("/opt/dravik/dravik", Folders()));
+  testing::WriteFile(dir_ / "disk.img", fixtures::SampleDisk().Build());
+  // xdg-mime asks gio on a GNOME desktop, which reads the shared MIME database of the data folder.
+  auto xdgMime = [this](std::vector<std::string> query) {
+    std::vector<std::string> argv{"env", "XDG_CURRENT_DESKTOP=GNOME", "XDG_DATA_HOME=" + dir_ / "data",
+                                  "XDG_CONFIG_HOME=" + dir_ / "config", "xdg-mime", "query"};
+    argv.insert(argv.end(), query.begin(), query.end());
+    const testing::TCommandResult result = RunCommand(argv);
+    return QString::fromStdString(result.out).trimmed();
+  };
+  EXPECT_EQ(xdgMime({"filetype", dir_ / "disk.img"}), ImageMimeType);
+  EXPECT_EQ(xdgMime({"default", ImageMimeType}), DesktopFileName);
+}
+
 TEST_F(MainWindowTest, SaveFollowsTheFilterAndAsksBeforeOverwriting) {
   auto form = Window({QString::fromStdString(Samples + "/sample-track.img")});
   const std::vector<uint8_t> raw = fixtures::SampleDisk().Build();
