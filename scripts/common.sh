@@ -5,7 +5,7 @@ DRAVIK_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev fonts-wqy-zenhei
-  shared-mime-info desktop-file-utils
+  shared-mime-info desktop-file-utils qt6-translations-l10n
 )
 
 # What the tests use besides: mkfs.fat and mtools for independent images, libfuse3 for a disk

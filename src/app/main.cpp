@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/QtTranslation.h"
 #include "app/Unit1.h"
 #include "skin/KvInfoDlg.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  dravik::LoadQtChineseTranslation();
   dravik::InfoDlg();  // the message dialog object exists before the window
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();

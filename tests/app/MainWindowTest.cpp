@@ -1,16 +1,22 @@
 // The main window driven for real (offscreen): opening every sample format, unknown files, drops,
-// start-up with and without an argument, save, extract, floppy read and write with their logs,
-// progress bar and controls, and a screenshot with a sample loaded.
+// start-up with and without an argument, the association as desktops see it, Qt's dialogs, save,
+// extract, floppy read and write with their logs, progress bar and controls, the transfer guard
+// on every path to the drive, and a screenshot with a sample loaded.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "app/QtTranslation.h"
 #include "app/Unit1.h"
 #include "fixtures/SampleDisk.h"
 #include "fixtures/SimulatedDrive.h"
@@ -177,6 +183,45 @@ TEST_F(MainWindowTest, DesktopsSeeTheAssociation) {
   };
   EXPECT_EQ(xdgMime({"filetype", dir_ / "disk.img"}), ImageMimeType);
   EXPECT_EQ(xdgMime({"default", ImageMimeType}), DesktopFileName);
+}
+
+// Runs inspect on the Qt dialog that the window opens next, then cancels it.
+void InspectQtDialog(std::function<void(QFileDialog*)> inspect, int tries = 100) {
+  QTimer::singleShot(0, [inspect, tries] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr && tries > 0) return InspectQtDialog(inspect, tries - 1);
+    ASSERT_NE(dialog, nullptr);
+    inspect(dialog);
+    dialog->reject();
+  });
+}
+
+TEST_F(MainWindowTest, QtDialogsSpeakChineseAndShowTheFiltersAsWritten) {
+  ASSERT_TRUE(LoadQtChineseTranslation()) << "qt6-translations-l10n";
+  TForm1 form({QString::fromStdString(Samples + "/sample.img")}, QtFileChoosers(), Folders());
+  struct Case {
+    void (TForm1::*command)();
+    QStringList filters;
+  } cases[] = {
+      {&TForm1::ButtonLoadImgClick, {QString::fromUtf8("软盘镜像（*.img）"), QString::fromUtf8("所有文件")}},
+      {&TForm1::ButtonSaveImgClick, {QString::fromUtf8("软盘镜像"), QString::fromUtf8("其他文件")}},
+      {&TForm1::ButtonExtractClick, {QString::fromUtf8("目录")}},
+  };
+  for (const Case& c : cases) {
+    QStringList filters, buttons;
+    QString lookIn;
+    InspectQtDialog([&](QFileDialog* dialog) {
+      if (auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo"); combo != nullptr && combo->isVisible())
+        for (int i = 0; i < combo->count(); ++i) filters << combo->itemText(i);
+      for (QPushButton* button : dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>())
+        buttons << button->text();
+      lookIn = dialog->findChild<QLabel*>("lookInLabel")->text();
+    });
+    (form.*c.command)();
+    EXPECT_EQ(filters, c.filters);
+    EXPECT_TRUE(buttons.contains(QString::fromUtf8("取消"))) << buttons.join(",").toStdString();
+    EXPECT_EQ(lookIn, QString::fromUtf8("查找范围："));
+  }
 }
 
 TEST_F(MainWindowTest, SaveFollowsTheFilterAndAsksBeforeOverwriting) {
