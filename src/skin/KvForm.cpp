@@ -226,8 +226,8 @@ void TkvForm::mouseMoveEvent(QMouseEvent* event) {
     QRect g = trackGeometry_;
     const Qt::Edges edges = Zones[trackedZone_].edges;
     if (!edges) g.translate(delta);
-    // The form keeps its top-left corner when its size is bounded, so a moving left or top
-    // edge stops at the bounds itself; otherwise the opposite edge would be pushed along.
+    // Qt bounds a form's size by keeping its top-left corner, so a left or top edge stops at the
+    // bounds here; otherwise it would push the opposite edge along and move the whole form.
     const QSize least = form_->minimumSize(), most = form_->maximumSize();
     if (edges & Qt::LeftEdge)
       g.setLeft(std::clamp(g.left() + delta.x(), g.right() + 1 - most.width(), g.right() + 1 - least.width()));
