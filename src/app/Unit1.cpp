@@ -139,7 +139,7 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
   FloppyImg1.OnErro = [this](TFloppyImg*, uint32_t sector, uint32_t code, const std::string& text, bool& goOn) {
     FloppyImg1Erro(sector, code, text, goOn);
   };
-  FloppyImg1.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  FloppyImg1.ProcessMessages = [this] { transfer_.ProcessMessages(); };
 
   FormCreate(Arguments);
 }
@@ -163,7 +163,8 @@ void TForm1::AddLine(const QString& Text) {
 }
 
 void TForm1::OpenImage(const QString& Path) {
-  if (transferRunning_) return;
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   Memo1->clear();
   ImagePath = Path;
   std::string imagePath;
@@ -192,7 +193,6 @@ void TForm1::FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std:
 }
 
 void TForm1::SetTransferRunning(bool Running) {
-  transferRunning_ = Running;
   for (TkvButton* button : {ButtonLoadImg, ButtonLoadDisk, ButtonExtract, ButtonWriteDisk, ButtonSaveImg})
     button->setEnabled(!Running);
   setAcceptDrops(!Running);
@@ -204,9 +204,10 @@ void TForm1::ButtonLoadImgClick() {
 }
 
 void TForm1::ButtonLoadDiskClick() {
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   ImagePath = " ";
   failedSectors_.clear();
-  SetTransferRunning(true);
   THandle handle = NoHandle;
   const bool read = FloppyImg1.ReadDisk(handle, 'a');
   if (read) {
@@ -232,10 +233,11 @@ void TForm1::ButtonLoadDiskClick() {
     CloseHandle(handle);
   }
   ProgressBar1->setValue(0);
-  SetTransferRunning(false);
 }
 
 void TForm1::ButtonWriteDiskClick() {
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -248,17 +250,15 @@ void TForm1::ButtonWriteDiskClick() {
     return;
   }
   failedSectors_.clear();
-  SetTransferRunning(true);
   const bool written = FloppyImg1.WriteDisk(file, 'A');
   // Sectors let pass by the error rule did not reach the disk: that is no success.
   InfoDlg().ShowInfo(written && failedSectors_.empty() ? T("写盘成功!") : T("写盘失败!"));
   CloseHandle(file);
-  SetTransferRunning(false);
   ProgressBar1->setValue(0);
 }
 
 void TForm1::ButtonSaveImgClick() {
-  if (transferRunning_) return;
+  if (transfer_.Running()) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -283,7 +283,9 @@ void TForm1::ButtonSaveImgClick() {
 }
 
 void TForm1::ButtonExtractClick() {
-  if (transferRunning_) return;
+  // The image path can name a drive: loading it again reads the whole disk.
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -305,11 +307,11 @@ void TForm1::SpeedButton1Click() { InfoDlg().ShowMemo(MemoHelp, T("帮助")); }
 void TForm1::kvLabel1Click() { QDesktopServices::openUrl(QUrl(HomePage)); }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!transferRunning_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (!transfer_.Running() && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  if (transferRunning_) return;
+  if (transfer_.Running()) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty()) return;
   Memo1->clear();

@@ -13,6 +13,7 @@
 
 #include "app/Association.h"
 #include "app/FileChoosers.h"
+#include "app/TransferGuard.h"
 #include "session/FloppyImg.h"
 #include "skin/KvBtn.h"
 #include "skin/KvButton.h"
@@ -48,7 +49,7 @@ class TForm1 : public QWidget {
   // The window's state, read by tests.
   QString ImagePath;
   int LoadResult = 0;
-  bool TransferRunning() const { return transferRunning_; }
+  bool TransferRunning() const { return transfer_.Running(); }
 
   // Controls.
   TkvForm* kvForm1;
@@ -78,12 +79,14 @@ class TForm1 : public QWidget {
   void FloppyImg1TestInfo(const std::string& testInfo);
   void FloppyImg1DiskIOCallBack(int32_t Pos, int32_t Max);
   void FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std::string& ErrorInfo, bool& ProcessContinue);
-  // While a disk transfer runs no other command, drop or open acts on FloppyImg1.
+  // While a disk transfer runs no other command, drop or open acts on FloppyImg1: the controls
+  // follow the transfer guard.
   void SetTransferRunning(bool Running);
 
   TFileChoosers choosers_;
   TAssociationFolders folders_;
-  bool transferRunning_ = false;
+  // Held by every command that can start a whole-disk transfer (a path such as "A:" names a drive).
+  TTransferGuard transfer_{[this](bool Running) { SetTransferRunning(Running); }};
   std::vector<uint32_t> failedSectors_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/QtTranslation.h"
 #include "app/Unit1.h"
 #include "skin/KvInfoDlg.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication app(argc, argv);
+  dravik::LoadQtChineseTranslation();
   dravik::InfoDlg();  // the message dialog object exists before the window
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
