@@ -10,6 +10,7 @@
 #include "cli/RescueJson.h"
 #include "fat/Listing.h"
 #include "rescue/DamageReport.h"
+#include "rescue/MapGrid.h"
 #include "rescue/Mapfile.h"
 
 namespace dravik {
@@ -78,6 +79,22 @@ int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::stri
     out.Line(count == 0 ? line : line + "  [damaged: " + std::to_string(count) + (count == 1 ? " sector]" : " sectors]"));
   };
   image.ListTree(image.Root.get());
+  return ExitOk;
+}
+
+int CommandMap(const TCliOutput& out, const TRescueOptions& options) {
+  SectorStates states;
+  std::string error;
+  if (!ReadMapfile(options.map, 0, states, error)) {
+    TCliOutput::Error(error);
+    return ExitFailed;
+  }
+  const TGridGeometry geometry = GridGeometry(static_cast<uint32_t>(states.size()));
+  if (options.json) {
+    TCliOutput::Utf8(GridJson(states, geometry).dump(2));
+  } else {
+    for (const std::string& line : GridLines(states, geometry)) out.Line(line);
+  }
   return ExitOk;
 }
 

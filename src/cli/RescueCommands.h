@@ -16,5 +16,7 @@ struct TRescueOptions {
 
 int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);
 int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);
+// The map of options.map as a grid; its geometry from its size alone.
+int CommandMap(const TCliOutput& out, const TRescueOptions& options);
 
 }  // namespace dravik

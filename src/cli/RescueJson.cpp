@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/GbkText.h"
+#include "rescue/StateText.h"
 
 namespace dravik {
 
@@ -27,6 +28,16 @@ nlohmann::json DamageJson(const TDamageReport& report) {
                       {"runs", runs}});
   }
   return {{"sectors", report.SectorCount}, {"bad", report.Bad}, {"not_tried", report.NotTried}, {"groups", groups}};
+}
+
+nlohmann::json GridJson(const SectorStates& states, const TGridGeometry& geometry) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (const TGridRow& row : GridRows(states, geometry))
+    rows.push_back({{"cylinder", row.Cylinder}, {"head", row.Head}, {"first", row.FirstSector}, {"cells", row.Cells}});
+  nlohmann::json legend = nlohmann::json::object();
+  for (SectorState state : LegendStates(states)) legend[std::string(1, GridChar(state))] = StateKey(state);
+  return {{"cylinders", geometry.Cylinders}, {"heads", geometry.Heads}, {"sectors_per_track", geometry.SectorsPerTrack},
+          {"sectors", states.size()},        {"rows", rows},            {"legend", legend}};
 }
 
 }  // namespace dravik

@@ -123,6 +123,9 @@ int Run(int argc, char** argv) {
   damage->add_option("IMAGE", path, "Image file")->required();
   damage->add_option("--map", rescue.map, "Mapfile of the image (default IMAGE.map)");
   damage->add_flag("--json", rescue.json, "A JSON object");
+  CLI::App* map = app.add_subcommand("map", "Show a mapfile as a grid: a row per track side, a character per sector");
+  map->add_option("MAP", rescue.map, "Mapfile (GNU ddrescue's format)")->required();
+  map->add_flag("--json", rescue.json, "A JSON object");
   TDiskOptions disk;
   CLI::App* read = app.add_subcommand("read", "Read the whole floppy into the working folder, then open it");
   read->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
@@ -149,6 +152,7 @@ int Run(int argc, char** argv) {
   if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json});
   if (list->parsed()) return CommandList(image, out, path, json);
   if (damage->parsed()) return CommandDamage(image, out, path, rescue);
+  if (map->parsed()) return CommandMap(out, rescue);
   if (info->parsed()) return CommandInfo(image, out, path, json);
   if (extract->parsed()) return CommandExtract(image, path, target);
   if (save->parsed()) return CommandSave(image, path, target, force);

@@ -85,8 +85,7 @@ std::vector<std::string> DamageReportLines(const TDamageReport& Report);
 std::vector<std::string> DamagedFileLines(const TDamageReport& Report);
 
 // The words for an area in JSON: "boot", "reserved", "fat1", "fat2", "fat", "root", "folder", "file",
-// "free", "beyond"; and for a state: "bad", "not-tried", "good".
+// "free", "beyond".
 const char* AreaKey(DamageArea Area);
-const char* StateKey(SectorState State);
 
 }  // namespace dravik

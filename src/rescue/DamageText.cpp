@@ -1,9 +1,9 @@
 // The damage report as text: English lines for the command line, the window's GBK log lines, and
-// the keys of its JSON form.
-#include <algorithm>
+// the keys of its JSON form's areas.
 #include <string_view>
 
 #include "rescue/DamageReport.h"
+#include "rescue/StateText.h"
 
 namespace dravik {
 namespace {
@@ -22,13 +22,6 @@ std::string AreaLabel(const TDamageGroup& group) {
     case DamageArea::PastVolume: return "beyond the volume";
   }
   return "";
-}
-
-// "not tried" for the key "not-tried".
-std::string StateWord(SectorState state) {
-  std::string word = StateKey(state);
-  std::replace(word.begin(), word.end(), '-', ' ');
-  return word;
 }
 
 std::string RunText(const TSectorRun& run) {
@@ -108,21 +101,6 @@ const char* AreaKey(DamageArea Area) {
     case DamageArea::PastVolume: return "beyond";
   }
   return "";
-}
-
-const char* StateKey(SectorState State) {
-  switch (State) {
-    case SectorState::NotTried: return "not-tried";
-    case SectorState::NotWritten: return "not-written";
-    case SectorState::Failed: return "failed";
-    case SectorState::Mismatch: return "mismatch";
-    case SectorState::Written: return "written";
-    case SectorState::Verified: return "verified";
-    case SectorState::Good:
-    case SectorState::Repaired: return "good";
-    case SectorState::Bad: break;
-  }
-  return "bad";
 }
 
 }  // namespace dravik
