@@ -13,8 +13,8 @@ DRAVIK_PACKAGES=(
 # with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window;
 # xdg-utils and gio to see the ".img" association as a desktop does; for the package: lintian, the
 # validators of its metadata, groff and man for the manual pages, bash-completion, and the MIME and
-# desktop databases.
-DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth xdg-utils libglib2.0-bin
+# desktop databases; GNU ddrescue for mapfiles made and checked by its own tools.
+DRAVIK_TEST_PACKAGES=(dosfstools mtools gddrescue libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth xdg-utils libglib2.0-bin
   lintian appstream desktop-file-utils groff-base man-db bash-completion shared-mime-info)
 
 # Installs the packages that are not installed yet; does nothing when all are there.

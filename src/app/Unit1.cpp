@@ -141,6 +141,7 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
   };
   FloppyImg1.ProcessMessages = [this] { transfer_.ProcessMessages(); };
 
+  SetUpSectorMap();
   FormCreate(Arguments);
 }
 
@@ -226,6 +227,7 @@ void TForm1::ButtonLoadDiskClick() {
       QStringList numbers;
       for (uint32_t s : failedSectors_) numbers << QString::number(s);
       AddLine(T("Error: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(failedSectors_.size()));
+      OfferSectorMap();
     }
     AddLine("Floppy disk read success!");
   } else {
@@ -253,6 +255,7 @@ void TForm1::ButtonWriteDiskClick() {
   const bool written = FloppyImg1.WriteDisk(file, 'A');
   // Sectors let pass by the error rule did not reach the disk: that is no success.
   InfoDlg().ShowInfo(written && failedSectors_.empty() ? T("写盘成功!") : T("写盘失败!"));
+  if (!failedSectors_.empty()) OfferSectorMap();
   CloseHandle(file);
   ProgressBar1->setValue(0);
 }

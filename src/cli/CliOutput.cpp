@@ -32,9 +32,4 @@ void TCliOutput::Error(const std::string& line) {
   std::fprintf(stderr, "dravik-cli: %s\n", VisibleControls(line).c_str());
 }
 
-std::string LoadFailure(const TFloppyImg& image) {
-  if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
-  return "not a floppy image of a known format";
-}
-
 }  // namespace dravik

@@ -26,7 +26,4 @@ class TCliOutput {
   TTextEncoding encoding_;
 };
 
-// Why LoadImage gave nothing, in words for the error line.
-std::string LoadFailure(const TFloppyImg& image);
-
 }  // namespace dravik

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cli/CliOutput.h"
+#include "cli/ImageLoad.h"
 #include "platform/GbkText.h"
 
 namespace dravik {

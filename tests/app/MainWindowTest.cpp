@@ -386,7 +386,8 @@ TEST_F(MainWindowTest, EveryPathToTheDriveHoldsTheTransferGuard) {
     EXPECT_NE(form->ImagePath, other) << c.name;
     EXPECT_FALSE(form->TransferRunning()) << c.name;
     if (c.notice != nullptr) {
-      EXPECT_EQ(notice.text, QString::fromUtf8(c.notice)) << c.name;
+      // The extraction's closing message goes on with the total it wrote.
+      EXPECT_TRUE(notice.text.startsWith(QString::fromUtf8(c.notice))) << c.name << ": " << notice.text.toStdString();
     }
     if (c.command == &TForm1::ButtonExtractClick) {
       const std::string text = "on the floppy";
