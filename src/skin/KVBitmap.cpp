@@ -7,7 +7,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScreen>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace dravik {
@@ -58,7 +60,7 @@ TKVBitmap::~TKVBitmap() {
 void TKVBitmap::FreeImage() {
   canvas_.reset();
   image_ = QImage();
-  rows_.clear();
+  bits_ = nullptr;
   mask_.clear();
   hasMask_ = false;
   width_ = height_ = imageSize_ = 0;
@@ -69,9 +71,18 @@ void TKVBitmap::Clear() { FreeImage(); }
 void TKVBitmap::MakeImage(int NewWidth, int NewHeight) {
   width_ = NewWidth;
   height_ = NewHeight;
-  image_ = QImage(NewWidth, NewHeight, QImage::Format_BGR888);
-  // Black, and the row padding zero too, so that whole pixel memories compare.
-  if (!image_.isNull()) std::memset(image_.bits(), 0, static_cast<size_t>(image_.sizeInBytes()));
+  image_ = QImage();
+  // ImageSize is 32-bit signed: a larger pixel memory is a section that cannot be made.
+  const int64_t stride = int64_t{BytesPerPixel} * NewWidth + NewWidth % 4;
+  if (NewWidth <= 0 || NewHeight <= 0 || stride * NewHeight > std::numeric_limits<int32_t>::max()) return;
+  // Zeroed memory: black, and the row padding zero too, so that whole pixel memories compare.
+  // Pages nobody writes cost nothing until they are touched.
+  void* memory = std::calloc(static_cast<size_t>(stride * NewHeight), 1);
+  if (memory == nullptr) return;
+  image_ = QImage(static_cast<uchar*>(memory), NewWidth, NewHeight, static_cast<qsizetype>(stride), QImage::Format_BGR888,
+                  [](void* bits) { std::free(bits); }, memory);
+  // Qt refuses some sizes that fit (too wide for its row arithmetic) and then keeps no buffer.
+  if (image_.isNull()) std::free(memory);
 }
 
 void TKVBitmap::AttachImage() {
@@ -83,9 +94,7 @@ void TKVBitmap::AttachImage() {
   padding_ = width_ % 4;
   stride_ = static_cast<int>(image_.bytesPerLine());
   imageSize_ = stride_ * height_;
-  rows_.resize(static_cast<size_t>(height_));
-  uint8_t* bits = image_.bits();
-  for (int y = 0; y < height_; ++y) rows_[static_cast<size_t>(y)] = bits + static_cast<ptrdiff_t>(y) * stride_;
+  bits_ = image_.bits();
   canvas_ = std::make_unique<QPainter>(&image_);
   Changed();
 }

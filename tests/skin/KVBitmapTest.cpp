@@ -66,6 +66,42 @@ TEST(KVBitmap, SizesEmptinessAndFill) {
   EXPECT_EQ(b.Width(), 2);
 }
 
+TEST(KVBitmap, PixelMemoryBeyondASigned32BitImageSizeIsNotMade) {
+  // The largest memory a signed 32-bit ImageSize holds is 2147483644 bytes (4 x 536870911): rows of
+  // 1027996 bytes, width 342665, and 2089 of them. One pixel or one row more does not fit.
+  struct Case {
+    int width, height;
+    int imageSize;  // 0: the image stays empty
+  } cases[] = {{342665, 2089, 2147483644}, {342665, 2090, 0}, {342666, 2089, 0}, {100000, 7158, 2147400000},
+               {100000, 7159, 0},          {100000, 7200, 0},  {1, 2147483647, 0}, {2147483647, 1, 0},
+               {2147483647, 2147483647, 0}, {89478485, 1, 0}};  // the last fits, but is too wide for Qt
+  for (const Case& c : cases) {
+    TKVBitmap b;
+    b.SetSize(3, 3);
+    b.SetSize(c.width, c.height);
+    EXPECT_EQ(b.ImageSize(), c.imageSize) << c.width << " x " << c.height;
+    EXPECT_EQ(b.Empty(), c.imageSize == 0) << c.width << " x " << c.height;
+    if (c.imageSize == 0) {
+      EXPECT_EQ(b.Width(), 0);
+      EXPECT_EQ(b.Canvas(), nullptr);
+      b.Rotate(QPoint(-1, -1), 30);
+      b.Wave(true, 2, 2, 3);
+      b.StashImage();
+      b.UnstashImage();
+      TKVBitmap copy;
+      copy.SetSize(2, 2);
+      ASSERT_TRUE(b.AssignTo(&copy));
+      EXPECT_TRUE(copy.Empty());
+    } else {
+      ASSERT_NE(b.Canvas(), nullptr);
+      uint8_t* last = b.Row(c.height - 1) + (c.width - 1) * 3;
+      EXPECT_EQ(last + b.Stride() - (c.width - 1) * 3, b.Bits() + c.imageSize) << "rows end at ImageSize";
+      last[2] = 7;
+      EXPECT_EQ(Px(b, c.width - 1, c.height - 1), (std::array<uint8_t, 3>{0, 0, 7}));
+    }
+  }
+}
+
 TEST(KVBitmap, TheCanvasPaintsIntoThePixelMemory) {
   TKVBitmap b;
   int changes = 0;
