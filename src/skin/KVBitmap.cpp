@@ -74,7 +74,7 @@ void TKVBitmap::MakeImage(int NewWidth, int NewHeight) {
   image_ = QImage();
   // ImageSize is 32-bit signed: a larger pixel memory is a section that cannot be made.
   const int64_t stride = int64_t{BytesPerPixel} * NewWidth + NewWidth % 4;
-  if (NewWidth <= 0 || NewHeight <= 0 || stride * NewHeight > std::numeric_limits<int32_t>::max()) return;
+  if (NewWidth <= 0 || NewHeight <= 0 || stride > std::numeric_limits<int32_t>::max() / NewHeight) return;
   // Zeroed memory: black, and the row padding zero too, so that whole pixel memories compare.
   // Pages nobody writes cost nothing until they are touched.
   void* memory = std::calloc(static_cast<size_t>(stride * NewHeight), 1);
