@@ -12,6 +12,8 @@
 #include <limits>
 #include <random>
 
+#include "skin/BmpFile.h"
+
 namespace dravik {
 
 namespace {
@@ -173,7 +175,8 @@ void TKVBitmap::SaveToBitmap(QImage& Bitmap) {
   QImage rgb = image_.convertToFormat(QImage::Format_RGB32);
   switch (PixelFormat) {
     case TPixelFormat::pf1bit: Bitmap = rgb.convertToFormat(QImage::Format_Mono, QtColorTable(ColorTable).mid(0, 2)); break;
-    case TPixelFormat::pf4bit:
+    // Qt has no 4-bit images: 8-bit ones of 16 colours stand for them, and are written as 4-bit files.
+    case TPixelFormat::pf4bit: Bitmap = rgb.convertToFormat(QImage::Format_Indexed8, QtColorTable(ColorTable).mid(0, 16)); break;
     case TPixelFormat::pf8bit: Bitmap = rgb.convertToFormat(QImage::Format_Indexed8, QtColorTable(ColorTable)); break;
     case TPixelFormat::pf15bit: Bitmap = rgb.convertToFormat(QImage::Format_RGB555); break;
     case TPixelFormat::pf16bit: Bitmap = rgb.convertToFormat(QImage::Format_RGB16); break;
@@ -377,29 +380,27 @@ void TKVBitmap::AssignTo(QImage& Dest) const {
 }
 
 bool TKVBitmap::LoadFromStream(QIODevice& Stream) {
-  // Qt reads 24-bit files as 32-bit images: the file's own bit count names the pixel format.
-  const QByteArray header = Stream.peek(30);
+  // Qt reads 24-bit files as 32-bit images: the file's own header names the pixel format.
+  const QByteArray head = Stream.peek(BmpHeadBytes);
   QImageReader reader(&Stream, "BMP");
   QImage bitmap = reader.read();
   if (bitmap.isNull()) return false;
   LoadFromBitmap(bitmap);
-  if (header.size() >= 30 && header.startsWith("BM")) {
-    switch (static_cast<uint8_t>(header[28]) | (static_cast<uint8_t>(header[29]) << 8)) {
-      case 1: PixelFormat = TPixelFormat::pf1bit; break;
-      case 4: PixelFormat = TPixelFormat::pf4bit; break;
-      case 8: PixelFormat = TPixelFormat::pf8bit; break;
-      case 16: PixelFormat = TPixelFormat::pf16bit; break;
-      case 24: PixelFormat = TPixelFormat::pf24bit; break;
-      case 32: PixelFormat = TPixelFormat::pf32bit; break;
-      default: break;
-    }
-  }
+  if (const std::optional<TPixelFormat> declared = BmpPixelFormat(head)) PixelFormat = *declared;
   return true;
 }
 
 bool TKVBitmap::SaveToStream(QIODevice& Stream) {
   QImage bitmap;
   SaveToBitmap(bitmap);
+  // Qt writes 1-, 4-, 8- and 24-bit files; it would turn the 15-, 16- and 32-bit ones into 24-bit.
+  // A device or custom format is written as 24 bits, the depth of the pixel memory.
+  switch (PixelFormat) {
+    case TPixelFormat::pf15bit:
+    case TPixelFormat::pf16bit:
+    case TPixelFormat::pf32bit: return WriteBmp(Stream, bitmap, PixelFormat);
+    default: break;
+  }
   QImageWriter writer(&Stream, "BMP");
   return writer.write(bitmap);
 }
