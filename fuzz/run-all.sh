@@ -14,8 +14,17 @@ cp "$samples"/sample*.img "$work/FuzzLoadTrack/"
 # The header target reads a chooser byte and four count bytes before the sector dump.
 { printf '\000\240\000\044\000'; cat "$samples/sample.img"; } >"$work/FuzzLoadHeader/text-headed"
 { printf '\004\000\000\000\000'; cat "$samples/sample.img"; } >"$work/FuzzLoadHeader/type-byte"
+# The skin's bitmap targets are built where Qt is installed; the skin's own pictures seed them.
+bitmap_targets=()
+if [ -x "$build/fuzz/FuzzBitmapLoad" ]; then
+  bitmap_targets=(FuzzBitmapLoad FuzzBitmapEffects)
+  for target in "${bitmap_targets[@]}"; do
+    mkdir -p "$work/$target"
+    cp "$samples"/../resources/*.bmp "$work/$target/"
+  done
+fi
 
-for target in FuzzLoadRaw FuzzLoadTrack FuzzLoadHeader FuzzExtract; do
+for target in FuzzLoadRaw FuzzLoadTrack FuzzLoadHeader FuzzExtract "${bitmap_targets[@]}"; do
   echo "== $target for ${seconds}s" >&2
   TMPDIR="$work/tmp" "$build/fuzz/$target" -max_total_time="$seconds" -max_len=1500000 -print_final_stats=0 \
     -artifact_prefix="$work/$target-" "$work/$target" </dev/null 2>"$work/$target.log" || {
