@@ -109,7 +109,7 @@ class TKVBitmap : public TGraphic {
 
   QImage image_;  // Format_BGR888: 3 bytes per pixel, rows padded to 4 bytes
   std::unique_ptr<QPainter> canvas_;
-  uint8_t* bits_ = nullptr;  // row y starts Stride × y bytes further
+  uint8_t* bits_ = nullptr;  // row y starts Stride x y bytes further
   int width_ = 0;
   int height_ = 0;
   int padding_ = 0;
