@@ -18,6 +18,7 @@
 #include "platform/FileCopy.h"
 #include "platform/GbkText.h"
 #include "platform/SameFile.h"
+#include "app/ExtractLog.h"
 #include "app/WindowTexts.h"
 #include "session/OpenImageLog.h"
 #include "skin/KvInfoDlg.h"
@@ -138,8 +139,9 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
   FloppyImg1.OnErro = [this](TFloppyImg*, uint32_t sector, uint32_t code, const std::string& text, bool& goOn) {
     FloppyImg1Erro(sector, code, text, goOn);
   };
-  FloppyImg1.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  FloppyImg1.ProcessMessages = [this] { transfer_.ProcessMessages(); };
 
+  SetUpSectorMap();
   FormCreate(Arguments);
 }
 
@@ -162,7 +164,8 @@ void TForm1::AddLine(const QString& Text) {
 }
 
 void TForm1::OpenImage(const QString& Path) {
-  if (transferRunning_) return;
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   Memo1->clear();
   ImagePath = Path;
   std::string imagePath;
@@ -191,7 +194,6 @@ void TForm1::FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std:
 }
 
 void TForm1::SetTransferRunning(bool Running) {
-  transferRunning_ = Running;
   for (TkvButton* button : {ButtonLoadImg, ButtonLoadDisk, ButtonExtract, ButtonWriteDisk, ButtonSaveImg})
     button->setEnabled(!Running);
   setAcceptDrops(!Running);
@@ -203,9 +205,10 @@ void TForm1::ButtonLoadImgClick() {
 }
 
 void TForm1::ButtonLoadDiskClick() {
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   ImagePath = " ";
   failedSectors_.clear();
-  SetTransferRunning(true);
   THandle handle = NoHandle;
   const bool read = FloppyImg1.ReadDisk(handle, 'a');
   if (read) {
@@ -224,6 +227,7 @@ void TForm1::ButtonLoadDiskClick() {
       QStringList numbers;
       for (uint32_t s : failedSectors_) numbers << QString::number(s);
       AddLine(T("Error: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(failedSectors_.size()));
+      OfferSectorMap();
     }
     AddLine("Floppy disk read success!");
   } else {
@@ -231,10 +235,11 @@ void TForm1::ButtonLoadDiskClick() {
     CloseHandle(handle);
   }
   ProgressBar1->setValue(0);
-  SetTransferRunning(false);
 }
 
 void TForm1::ButtonWriteDiskClick() {
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -247,17 +252,16 @@ void TForm1::ButtonWriteDiskClick() {
     return;
   }
   failedSectors_.clear();
-  SetTransferRunning(true);
   const bool written = FloppyImg1.WriteDisk(file, 'A');
   // Sectors let pass by the error rule did not reach the disk: that is no success.
   InfoDlg().ShowInfo(written && failedSectors_.empty() ? T("写盘成功!") : T("写盘失败!"));
+  if (!failedSectors_.empty()) OfferSectorMap();
   CloseHandle(file);
-  SetTransferRunning(false);
   ProgressBar1->setValue(0);
 }
 
 void TForm1::ButtonSaveImgClick() {
-  if (transferRunning_) return;
+  if (transfer_.Running()) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -282,7 +286,9 @@ void TForm1::ButtonSaveImgClick() {
 }
 
 void TForm1::ButtonExtractClick() {
-  if (transferRunning_) return;
+  // The image path can name a drive: loading it again reads the whole disk.
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -291,9 +297,10 @@ void TForm1::ButtonExtractClick() {
   if (folder.isEmpty()) return;
   FloppyImg1.LoadImage(NativePath(ImagePath));
   FloppyImg1.ExtractTree(FloppyImg1.Root.get(), NativePath(folder));
+  for (const QString& line : ExtractLogLines(FloppyImg1.LastExtract, folder)) AddLine(line);
   CloseHandle(FloppyImg1.ImageHandle);
   FloppyImg1.ImageHandle = NoHandle;
-  InfoDlg().ShowInfo(T("文件解压完毕!"));
+  InfoDlg().ShowInfo(ExtractDoneText(FloppyImg1.LastExtract));
 }
 
 void TForm1::kvBtn1Click() { InfoDlg().ShowInfo(AboutText()); }
@@ -303,11 +310,11 @@ void TForm1::SpeedButton1Click() { InfoDlg().ShowMemo(MemoHelp, T("帮助")); }
 void TForm1::kvLabel1Click() { QDesktopServices::openUrl(QUrl(HomePage)); }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!transferRunning_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (!transfer_.Running() && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  if (transferRunning_) return;
+  if (transfer_.Running()) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty()) return;
   Memo1->clear();

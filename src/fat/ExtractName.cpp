@@ -1,16 +1,123 @@
-// Which names of the tree extraction may write at all: a dot name or a name with a separator
-// would reach outside its folder, whatever system the files are written on.
+// The file name that an image name is extracted under, one set of rules for each system the
+// program runs on, and the names that extraction must pass over because they would reach outside
+// their folder.
 #include "fat/ExtractName.h"
+
+#include <cstdint>
 
 #include "platform/GbkText.h"
 
 namespace dravik {
 
-bool IsSafeName(const std::string& name) {
-  if (name == "." || name == "..") return false;
-  for (size_t i = 0; i < name.size(); i += GbkCharLength(name, i))
-    if (GbkCharLength(name, i) == 1 && (name[i] == '\\' || name[i] == '/')) return false;
+namespace {
+// An extension longer than this is no extension worth keeping when a name must be shortened.
+constexpr size_t MaxKeptExtensionBytes = 32;
+constexpr char Hex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& out, unsigned char c) {
+  out += '%';
+  out += Hex[c >> 4];
+  out += Hex[c & 0x0F];
+}
+
+uint64_t NameHash(std::string_view text) {
+  uint64_t hash = 0xCBF29CE484222325ull;  // 64-bit FNV-1a
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
+
+std::string Shortened(const std::string& name, std::string_view gbkName) {
+  std::string extension;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && name.size() - dot <= MaxKeptExtensionBytes) extension = name.substr(dot);
+  std::string tag = "~";
+  const uint64_t hash = NameHash(gbkName);
+  for (int shift = 60; shift >= 0; shift -= 4) tag += Hex[(hash >> shift) & 0x0F];
+  size_t keep = MaxFileNameBytes - tag.size() - extension.size();
+  // Not inside a UTF-8 character: continuation bytes are 10xxxxxx.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + tag + extension;
+}
+
+std::string Bounded(std::string name, std::string_view gbkName) {
+  return name.size() > MaxFileNameBytes ? Shortened(name, gbkName) : name;
+}
+
+// The name as UTF-8 with "%", "/" and NUL escaped. They are below 0x40 and so never the second
+// byte of a GBK character: cutting the name at them never splits one.
+std::string EscapedUtf8(std::string_view gbkName) {
+  std::string name;
+  size_t start = 0;
+  for (size_t i = 0; i <= gbkName.size(); ++i) {
+    if (i < gbkName.size() && gbkName[i] != '%' && gbkName[i] != '/' && gbkName[i] != '\0') continue;
+    name += GbkToUtf8(gbkName.substr(start, i - start));
+    if (i < gbkName.size()) AppendEscaped(name, static_cast<unsigned char>(gbkName[i]));
+    start = i + 1;
+  }
+  return name;
+}
+
+// Characters Windows refuses in a name or gives a meaning; the separators too, since a byte
+// that did not decode as GBK may leave a "\" of its own in the UTF-8 name.
+bool RefusedOnWindows(unsigned char c) {
+  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*' || c == '\\' ||
+         c == '/';
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0..COM9 and LPT0..LPT9, in any case, as the part
+// before the first dot once trailing spaces are dropped (Windows drops them too). The device
+// names with a superscript digit have no GBK form, so no image name reaches them.
+bool IsDeviceName(std::string_view base) {
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string upper;
+  for (char c : base) upper += Upper(c);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+    if (upper == device) return true;
+  return upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) && upper[3] >= '0' &&
+         upper[3] <= '9';
+}
+
+// Escapes the characters Windows would misread; "%" was escaped before, so an escape made here
+// never meets one that was in the name.
+std::string WindowsSafe(const std::string& name) {
+  const size_t dot = name.find('.');
+  const size_t baseLength = dot == std::string::npos ? name.size() : dot;
+  // The character to escape in a device name: the last one before the dot (or the trailing blanks).
+  size_t deviceMark = std::string::npos;
+  if (IsDeviceName(std::string_view(name).substr(0, baseLength))) {
+    deviceMark = baseLength;
+    while (deviceMark > 0 && name[deviceMark - 1] == ' ') --deviceMark;
+    --deviceMark;
+  }
+  size_t keptEnd = name.size();
+  while (keptEnd > 0 && (name[keptEnd - 1] == '.' || name[keptEnd - 1] == ' ')) --keptEnd;
+
+  std::string safe;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (RefusedOnWindows(c) || i >= keptEnd || i == deviceMark)
+      AppendEscaped(safe, c);
+    else
+      safe += name[i];
+  }
+  return safe;
+}
+}  // namespace
+
+bool IsExtractableName(std::string_view gbkName) {
+  if (gbkName.empty() || gbkName == "." || gbkName == "..") return false;
+  for (size_t i = 0; i < gbkName.size(); i += GbkCharLength(gbkName, i))
+    if (GbkCharLength(gbkName, i) == 1 && (gbkName[i] == '\\' || gbkName[i] == '/')) return false;
   return true;
 }
+
+std::string LinuxFileName(std::string_view gbkName) { return Bounded(EscapedUtf8(gbkName), gbkName); }
+
+std::string WindowsFileName(std::string_view gbkName) { return Bounded(WindowsSafe(EscapedUtf8(gbkName)), gbkName); }
 
 }  // namespace dravik

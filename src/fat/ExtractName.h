@@ -1,13 +1,43 @@
-// Which names of the tree extraction may write at all: a dot name or a name with a separator
-// would reach outside its folder, whatever system the files are written on.
+// The file name that an image name is extracted under, one set of rules for each system the
+// program runs on, and the names that extraction must pass over because they would reach outside
+// their folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace dravik {
 
-// False for "." and ".." and for a GBK name holding "\" or "/" (a 0x5C that is the second byte
-// of a GBK character is part of that character, not a "\").
-bool IsSafeName(const std::string& name);
+// The longest file name, in bytes of UTF-8, that extraction writes: what Linux file systems take,
+// and never more than the 255 UTF-16 units of a Windows name.
+constexpr size_t MaxFileNameBytes = 255;
+
+// False for an empty name, a dot name ("." or "..") and a name holding "\" or "/" as a character
+// of its own (a 0x5C that is the second byte of a GBK character is not a "\").
+bool IsExtractableName(std::string_view gbkName);
+
+// The name as UTF-8, one Linux name for each distinct image name: a byte that does not decode as
+// GBK becomes "%XX", and "%", "/" and NUL themselves become "%25", "%2F" and "%00", so that no
+// two names meet. A result longer than MaxFileNameBytes is cut at a character boundary and
+// ended by "~" and 16 hex digits of a hash of the whole name, then the extension it had.
+std::string LinuxFileName(std::string_view gbkName);
+
+// The same for Windows, which takes some names for something else: besides "%" each character
+// it refuses or gives a meaning becomes "%XX" too - < > : " | ? * \ / and control codes (":"
+// would open an alternate stream), trailing dots and spaces (Windows drops them), and the last
+// letter of a device name such as CON, NUL, COM1 or LPT1, with or without an extension
+// ("CON.TXT" gives "CO%4E.TXT"). Distinct image names give distinct names; Windows compares
+// names without regard to case, which extraction meets by never replacing what it wrote itself.
+std::string WindowsFileName(std::string_view gbkName);
+
+// The name on the system this program was built for.
+inline std::string HostFileName(std::string_view gbkName) {
+#ifdef _WIN32
+  return WindowsFileName(gbkName);
+#else
+  return LinuxFileName(gbkName);
+#endif
+}
 
 }  // namespace dravik

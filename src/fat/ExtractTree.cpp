@@ -1,47 +1,80 @@
-// Extraction of the directory tree into a folder: one folder per folder node, one file per file
-// node with its bytes from the cluster chain, its times and its attributes. Everything is created
-// relative to open folder descriptors and never through a symbolic link, so that nothing is
-// written outside the chosen folder whatever the image or the target folder holds.
+// Extraction of the directory tree into a folder on Linux: one folder per folder node, one file
+// per file node, its times and its attributes. Everything is created relative to open folder
+// descriptors and never through a symbolic link, so that nothing is written outside the chosen
+// folder whatever the image or the target folder holds; the walk itself is ExtractInto's.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <vector>
+#include <cerrno>
 
-#include "fat/CopyChain.h"
-#include "fat/ExtractName.h"
+#include "fat/ExtractWalk.h"
+#include "fat/FolderStack.h"
 #include "platform/DosAttributes.h"
 #include "platform/DosStamp.h"
-#include "platform/GbkText.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
 
 namespace {
-// Opens the folder name below parent, creating it when missing; -1 when that is not a folder.
-int EnterFolder(int parent, const std::string& name) {
-  mkdirat(parent, name.c_str(), 0777);
-  const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  // A read-only folder left by an earlier extraction must take the new contents.
-  struct stat st {};
-  if (fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) == 0) fchmod(fd, st.st_mode | S_IWUSR);
-  return fd;
-}
+// The system calls of an extraction: descriptors of the folders being written into, held by a
+// TFolderStack from the chosen folder down.
+class TPosixTarget : public TExtractTarget {
+ public:
+  TPosixTarget(const TFloppyImg& image, int top) : image_(image), folders_(top) {}
 
-// A folder whose contents are all written takes its times (writing into it changed them) and its
-// attributes: read-only only now, or writing into it would have failed.
-void FinishFolder(const TFloppyImg& image, int fd, const TDirTreeNode& folder) {
-  if (folder.Parent == nullptr) return;  // the chosen folder keeps its own
-  image.SetFileTimes(fd, folder.CreateStamp, folder.AccessStamp, folder.WriteStamp);
-  StoreCreationStamp(fd, folder.CreateStamp, folder.CreateFine);
-  StoreAttrByte(fd, static_cast<uint8_t>(folder.Attr));
-  if (folder.Attr & AttrReadOnly) ClearWritePermission(fd);
-}
+  TFileId Existing(const std::string& name) override {
+    struct stat existing {};
+    if (fstatat(folders_.Current(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    return FileIdOf(existing);
+  }
 
-struct TOpenFolder {
-  int fd;
-  const TDirTreeNode* folder;
-  const TDirTreeNode* next;  // the child to write next
+  THandle NewFile(const std::string& name, int& error) override {
+    // Replaced, not written into: an older file of that name, or a symbolic link planted there,
+    // goes first, and the new file must be a new one.
+    const int parent = folders_.Current();
+    unlinkat(parent, name.c_str(), 0);
+    const int fd = KeepAwayFromStandardStreams(
+        openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd < 0) error = errno;
+    return fd < 0 ? FailedHandle : fd;
+  }
+
+  void FinishFile(THandle file, const std::string&, const TDirTreeNode& node) override {
+    Finish(file, node);
+    close(file);
+  }
+
+  bool EnterFolder(const std::string& name, int& error) override {
+    if (folders_.Enter(name)) return true;
+    error = errno;
+    return false;
+  }
+
+  TFileId CurrentFolder(int& error) override {
+    const int fd = folders_.Current();
+    if (fd < 0) error = errno;
+    return fd < 0 ? TFileId{} : FileIdOf(fd);
+  }
+
+  void LeaveFolder(const TDirTreeNode& folder) override {
+    // Writing into the folder changed its times; read-only only now, or writing into it would
+    // have failed.
+    if (const int fd = folders_.Current(); fd >= 0) Finish(fd, folder);
+    folders_.Leave();
+  }
+
+ private:
+  void Finish(int fd, const TDirTreeNode& node) {
+    image_.SetFileTimes(fd, node.CreateStamp, node.AccessStamp, node.WriteStamp);
+    StoreCreationStamp(fd, node.CreateStamp, node.CreateFine);
+    StoreAttrByte(fd, static_cast<uint8_t>(node.Attr));
+    if (node.Attr & AttrReadOnly) ClearWritePermission(fd);
+  }
+
+  const TFloppyImg& image_;
+  TFolderStack folders_;
 };
 }  // namespace
 
@@ -60,59 +93,43 @@ bool TFloppyImg::SetFileTimes(int File, uint32_t CreateStamp, uint32_t AccessSta
 }
 
 void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder) {
+  LastExtract = {};
+  TExtractReport& report = LastExtract;
   if (Node == nullptr || Folder.empty()) return;
   std::string folder = Folder;
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) mkdir(folder.c_str(), 0777);
-  // The chosen folder is the user's: it may itself be a symbolic link.
-  const int top = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (top < 0) return;
-
-  auto writeFile = [&](int parent, const TDirTreeNode& node) {
-    const std::string name = GbkToUtf8(node.Name);
-    // Replaced, not written into: an older file of that name, or a symbolic link planted there,
-    // goes first, and the new file must be a new one.
-    unlinkat(parent, name.c_str(), 0);
-    const int fd = openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    CopyChain(*this, node, fd);
-    SetFileTimes(fd, node.CreateStamp, node.AccessStamp, node.WriteStamp);
-    StoreCreationStamp(fd, node.CreateStamp, node.CreateFine);
-    StoreAttrByte(fd, static_cast<uint8_t>(node.Attr));
-    if (node.Attr & AttrReadOnly) ClearWritePermission(fd);
-    close(fd);
-  };
-
-  std::vector<TOpenFolder> open;
-  auto enter = [&](int parent, const TDirTreeNode& node) {
-    // The root writes into the chosen folder itself.
-    const int fd = node.Name.empty() ? fcntl(parent, F_DUPFD_CLOEXEC, 3) : EnterFolder(parent, GbkToUtf8(node.Name));
-    if (fd >= 0) open.push_back({fd, &node, node.FirstChild.get()});
-  };
-
-  if (IsSafeName(Node->Name)) {
-    if (Node->IsFolder())
-      enter(top, *Node);
-    else
-      writeFile(top, *Node);
+  bool created = false;
+  int createError = 0;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    created = mkdir(folder.c_str(), 0777) == 0;
+    createError = created ? 0 : errno;
   }
-  while (!open.empty()) {
-    TOpenFolder& current = open.back();
-    const TDirTreeNode* child = current.next;
-    if (child == nullptr) {
-      FinishFolder(*this, current.fd, *current.folder);
-      close(current.fd);
-      open.pop_back();
-      continue;
-    }
-    current.next = child->NextSibling.get();
-    const int parent = current.fd;  // enter() may move the stack
-    if (!IsSafeName(child->Name)) continue;
-    if (child->IsFolder())
-      enter(parent, *child);
-    else
-      writeFile(parent, *child);
+  // The chosen folder is the user's: it may itself be a symbolic link. It keeps its own
+  // permissions, and one this user cannot write into is an error, not an empty success.
+  const int top = KeepAwayFromStandardStreams(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (top < 0) {
+    report.FolderError = createError != 0 ? createError : errno;
+    return;
+  }
+  if (faccessat(top, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    report.FolderError = errno;
+    close(top);
+    return;
+  }
+
+  struct statvfs fs {};
+  std::optional<uint64_t> freeBytes;
+  // A file system that gives no sizes at all (some FUSE ones) cannot be judged, only tried.
+  if (fstatvfs(top, &fs) == 0 && fs.f_blocks > 0) freeBytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  if (!ExtractFits(*this, *Node, freeBytes, report)) {
+    close(top);
+    if (created) rmdir(folder.c_str());
+    return;
+  }
+  {
+    TPosixTarget target(*this, top);
+    ExtractInto(*this, *Node, target, report);
   }
   close(top);
 }

@@ -1,13 +1,12 @@
 // Extraction on Windows: wide paths, new unshared files, DOS times through SetFileTime and DOS
-// attribute bits through SetFileAttributesW; folders entered without following links, held open.
+// attribute bits through SetFileAttributesW; folders entered without following links and held
+// open without delete sharing, so that none can be moved away; the walk itself is ExtractInto's.
+#include <optional>
 #include <vector>
 
-#include "fat/CopyChain.h"
-#include "fat/ExtractName.h"
+#include "fat/ExtractWalk.h"
 #include "platform/DosStamp.h"
-#include "platform/GbkText.h"
 #include "platform/WidePath.h"
-#include "platform/WindowsName.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
@@ -15,8 +14,6 @@ namespace dravik {
 namespace {
 // The FAT attribute bits that Windows files carry as they are.
 constexpr DWORD DosAttributeBits = AttrReadOnly | AttrHidden | AttrSystem | AttrArchive;
-
-std::wstring WideName(const std::string& gbkName) { return Utf8ToWide(WindowsSafeName(GbkToUtf8(gbkName))); }
 
 // One DOS stamp as a UTC file time; false for a stamp that is not a real local date and time.
 bool StampToFileTime(uint32_t stamp, FILETIME& utc) {
@@ -39,6 +36,7 @@ HANDLE OpenFolder(const std::wstring& path, bool followLinks) {
                     (followLinks || !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT));
   if (real) return folder;
   ::CloseHandle(folder);
+  SetLastError(ERROR_DIRECTORY);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -69,11 +67,80 @@ void SetDosAttributes(const std::wstring& path, uint16_t attr) {
   SetFileAttributesW(path.c_str(), bits != 0 ? bits : FILE_ATTRIBUTE_NORMAL);
 }
 
-struct TOpenFolder {
-  HANDLE handle;
-  std::wstring path;
-  const TDirTreeNode* folder;
-  const TDirTreeNode* next;  // the child to write next
+// The system calls of an extraction: the paths of the folders being written into, from the
+// chosen folder down, each held open.
+class TWin32Target : public TExtractTarget {
+ public:
+  TWin32Target(const TFloppyImg& image, HANDLE top, const std::wstring& topPath) : image_(image) {
+    folders_.push_back({top, topPath});
+  }
+  ~TWin32Target() override {
+    for (size_t i = 1; i < folders_.size(); ++i) ::CloseHandle(folders_[i].handle);
+  }
+  TWin32Target(const TWin32Target&) = delete;
+  TWin32Target& operator=(const TWin32Target&) = delete;
+
+  TFileId Existing(const std::string& name) override {
+    // Attributes only: never refused for sharing, so the image held open unshared is seen too.
+    HANDLE file = CreateFileW(PathOf(name).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    const TFileId id = FileIdOf(HandleToInt(file));
+    ::CloseHandle(file);
+    return id;
+  }
+
+  THandle NewFile(const std::string& name, int& error) override {
+    // Replaced, not written into: the new file must be a new one.
+    const std::wstring path = PathOf(name);
+    RemoveOldFile(path);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return HandleToInt(file);
+    error = ErrnoFromWinError(GetLastError());
+    return FailedHandle;
+  }
+
+  void FinishFile(THandle file, const std::string& name, const TDirTreeNode& node) override {
+    image_.SetFileTimes(file, node.CreateStamp, node.AccessStamp, node.WriteStamp);
+    ::CloseHandle(IntToHandle(file));
+    // After the close, so that a read-only file has already been written.
+    SetDosAttributes(PathOf(name), node.Attr);
+  }
+
+  bool EnterFolder(const std::string& name, int& error) override {
+    const std::wstring path = PathOf(name);
+    CreateDirectoryW(path.c_str(), nullptr);
+    HANDLE handle = OpenFolder(path, false);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = ErrnoFromWinError(GetLastError());
+      return false;
+    }
+    folders_.push_back({handle, path});
+    return true;
+  }
+
+  TFileId CurrentFolder(int&) override { return FileIdOf(HandleToInt(folders_.back().handle)); }
+
+  void LeaveFolder(const TDirTreeNode& folder) override {
+    // Writing into the folder changed its times: they are set once its contents are written.
+    const TFolder& current = folders_.back();
+    image_.SetFileTimes(HandleToInt(current.handle), folder.CreateStamp, folder.AccessStamp, folder.WriteStamp);
+    SetDosAttributes(current.path, folder.Attr);
+    ::CloseHandle(current.handle);
+    folders_.pop_back();
+  }
+
+ private:
+  struct TFolder {
+    HANDLE handle;
+    std::wstring path;
+  };
+  std::wstring PathOf(const std::string& name) const { return JoinWide(folders_.back().path, Utf8ToWide(name)); }
+
+  const TFloppyImg& image_;
+  std::vector<TFolder> folders_;
 };
 }  // namespace
 
@@ -90,69 +157,35 @@ bool TFloppyImg::SetFileTimes(int File, uint32_t CreateStamp, uint32_t AccessSta
 }
 
 void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder) {
+  LastExtract = {};
+  TExtractReport& report = LastExtract;
   if (Node == nullptr || Folder.empty()) return;
   std::string folder = Folder;
   if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
   // Always the \\?\ form: names below may make the paths long, and it keeps names as given.
   const std::wstring top = LongWidePath(folder);
-  CreateDirectoryW(top.c_str(), nullptr);
+  const bool created = CreateDirectoryW(top.c_str(), nullptr);
+  const DWORD createError = created ? ERROR_SUCCESS : GetLastError();
   HANDLE topHandle = OpenFolder(top, true);
-  if (topHandle == INVALID_HANDLE_VALUE) return;
-
-  auto writeFile = [&](const std::wstring& parent, const TDirTreeNode& node) {
-    const std::wstring path = JoinWide(parent, WideName(node.Name));
-    // Replaced, not written into: the new file must be a new one.
-    RemoveOldFile(path);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    CopyChain(*this, node, HandleToInt(file));
-    SetFileTimes(HandleToInt(file), node.CreateStamp, node.AccessStamp, node.WriteStamp);
-    ::CloseHandle(file);
-    // After the close, so that a read-only file has already been written.
-    SetDosAttributes(path, node.Attr);
-  };
-
-  std::vector<TOpenFolder> open;
-  auto enter = [&](const std::wstring& parent, const TDirTreeNode& node) {
-    // The root writes into the chosen folder itself.
-    if (node.Name.empty()) {
-      open.push_back({INVALID_HANDLE_VALUE, parent, &node, node.FirstChild.get()});
-      return;
-    }
-    const std::wstring path = JoinWide(parent, WideName(node.Name));
-    CreateDirectoryW(path.c_str(), nullptr);
-    HANDLE handle = OpenFolder(path, false);
-    if (handle != INVALID_HANDLE_VALUE) open.push_back({handle, path, &node, node.FirstChild.get()});
-  };
-
-  if (IsSafeName(Node->Name)) {
-    if (Node->IsFolder())
-      enter(top, *Node);
-    else
-      writeFile(top, *Node);
+  if (topHandle == INVALID_HANDLE_VALUE) {
+    const bool existed = createError == ERROR_SUCCESS || createError == ERROR_ALREADY_EXISTS;
+    report.FolderError = ErrnoFromWinError(existed ? GetLastError() : createError);
+    return;
   }
-  while (!open.empty()) {
-    TOpenFolder& current = open.back();
-    const TDirTreeNode* child = current.next;
-    if (child == nullptr) {
-      // Writing into the folder changed its times: they are set once its contents are written.
-      if (current.handle != INVALID_HANDLE_VALUE) {
-        SetFileTimes(HandleToInt(current.handle), current.folder->CreateStamp, current.folder->AccessStamp,
-                     current.folder->WriteStamp);
-        SetDosAttributes(current.path, current.folder->Attr);
-        ::CloseHandle(current.handle);
-      }
-      open.pop_back();
-      continue;
-    }
-    current.next = child->NextSibling.get();
-    const std::wstring parent = current.path;  // enter() may move the stack
-    if (!IsSafeName(child->Name)) continue;
-    if (child->IsFolder())
-      enter(parent, *child);
-    else
-      writeFile(parent, *child);
+
+  ULARGE_INTEGER available{}, total{};
+  std::optional<uint64_t> freeBytes;
+  // A file system that gives no sizes at all cannot be judged, only tried.
+  if (GetDiskFreeSpaceExW(JoinWide(top, L"").c_str(), &available, &total, nullptr) && total.QuadPart > 0)
+    freeBytes = available.QuadPart;
+  if (!ExtractFits(*this, *Node, freeBytes, report)) {
+    ::CloseHandle(topHandle);
+    if (created) RemoveDirectoryW(top.c_str());
+    return;
+  }
+  {
+    TWin32Target target(*this, topHandle, top);
+    ExtractInto(*this, *Node, target, report);
   }
   ::CloseHandle(topHandle);
 }

@@ -110,7 +110,11 @@ size_t WriteAt(THandle handle, uint64_t offset, const void* buffer, size_t lengt
     OVERLAPPED place = At(offset + done);
     DWORD put = 0;
     const DWORD piece = static_cast<DWORD>(std::min<size_t>(length - done, MaxPiece));
-    if (!WriteFile(IntToHandle(handle), in + done, piece, &put, &place) || put == 0) break;
+    if (!WriteFile(IntToHandle(handle), in + done, piece, &put, &place) || put == 0) {
+      // The caller tells why, as it does with the POSIX build's errno (a full disk, most often).
+      errno = put == 0 && GetLastError() == ERROR_SUCCESS ? ENOSPC : ErrnoFromWinError(GetLastError());
+      break;
+    }
     done += put;
   }
   return done;

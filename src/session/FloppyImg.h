@@ -11,7 +11,9 @@
 #include "platform/DosStamp.h"
 #include "drive/DriveBackend.h"
 #include "fat/DirTreeNode.h"
+#include "fat/ExtractReport.h"
 #include "platform/FileHandle.h"
+#include "platform/SameFile.h"
 #include "session/BootParams.h"
 
 namespace dravik {
@@ -102,6 +104,11 @@ class TFloppyImg {
   std::string WorkDirError;
   // errno of the last failed open in LoadImage, 0 after a successful one.
   int LastOpenError = 0;
+  // The file LoadImage opened, whatever spelling of its path was given (after a conversion, the
+  // file converted from; ImageHandle then has the converted one). Nothing may replace either.
+  TFileId LoadedFile;
+  // What the last ExtractTree wrote and what it passed over.
+  TExtractReport LastExtract;
 };
 
 }  // namespace dravik

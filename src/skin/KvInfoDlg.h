@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <deque>
 
 #include "skin/KvButton.h"
 #include "skin/KvForm.h"
@@ -54,6 +55,9 @@ class TkvInfoDlg : public QObject {
  private:
   int RunMessage();
   bool RunViewer();
+  // After a dialog has closed: the oldest waiting request, once the event loop is back.
+  void ScheduleWaiting();
+  void RunWaiting();
   void Layout();
   void Click(QObject* Sender);
 
@@ -64,6 +68,8 @@ class TkvInfoDlg : public QObject {
   QString caption_;
   QString text_;
   QPointer<QWidget> memo_;
+  // Kinds of the requests that came while a dialog was open, oldest first.
+  std::deque<int> waiting_;
   // The controls of the dialog being shown; they belong to it.
   QPointer<QDialog> form_;
   QPointer<TkvForm> bar_;

@@ -1,6 +1,8 @@
 // Extraction on Windows: times and DOS attributes read back with Windows calls, names that
 // Windows would misread, older read-only files, links planted in the target, long paths.
 #include <windows.h>
+// The session's LoadImage, not the user32 call of that name.
+#undef LoadImage
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "fat/ExtractEntries.h"
+#include "fixtures/ImageWriters.h"
 #include "platform/WidePath.h"
 
 namespace dravik {
@@ -142,6 +145,46 @@ TEST_F(ExtractTreeTest, NamesThatWindowsWouldMisreadArePlainFiles) {
   EXPECT_EQ(Text(Out("a%3Ab")), "stream");
   EXPECT_EQ(Text(Out("AU%58/IN.TXT")), "in aux");
   EXPECT_EQ(Text(Out("乗.txt")), "gbk trail 5C");
+}
+
+// The image read, under its own name or a hard link, and the compressed file it was converted
+// from are never replaced; a name that Windows takes for one already written (case alone differs)
+// does not replace that one either; each is reported, and the rest is written.
+TEST_F(ExtractTreeTest, NeverReplacesTheImageNorWhatItWroteAndSaysSo) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  disk.AddFile(root, File("DISK    IMG"), "would replace the image");
+  disk.AddFile(root, File("LINK    IMG"), "would replace a hard link of it");
+  disk.AddFile(root, File("SAME~1  TXT", 0x20, u"Same.txt"), "first");
+  disk.AddFile(root, File("SAME    TXT"), "second");
+  disk.AddFile(root, File("DOTS~1     ", 0x20, u".."), "never");
+  disk.AddFile(root, File("OTHER   TXT"), "other");
+  const std::vector<uint8_t> raw = disk.Build();
+  for (const bool track : {false, true}) {
+    TScratchDir dir;
+    const std::vector<uint8_t> bytes = track ? fixtures::WriteTrackImage(raw, 18, 79) : raw;
+    testing::WriteFile(dir / "DISK.IMG", bytes);
+    ASSERT_TRUE(CreateHardLinkW(WidePath(dir / "LINK.IMG").c_str(), WidePath(dir / "DISK.IMG").c_str(), nullptr));
+    TFloppyImg image;
+    ASSERT_NE(image.LoadImage(dir / "DISK.IMG"), LoadNothing);
+    image.ExtractTree(image.Root.get(), dir.Path());
+    CloseHandle(image.ImageHandle);
+
+    EXPECT_TRUE(testing::ReadFile(dir / "DISK.IMG") == bytes) << track;
+    EXPECT_EQ(Text(dir / "Same.txt"), "first") << track;
+    EXPECT_EQ(Text(dir / "OTHER.TXT"), "other") << track;
+    const TExtractReport& report = image.LastExtract;
+    std::vector<std::pair<std::string, TPassOverReason>> passed;
+    for (const TPassedOver& p : report.PassedOver) passed.push_back({p.Path, p.Reason});
+    EXPECT_EQ(passed, (std::vector<std::pair<std::string, TPassOverReason>>{
+                          {"\\DISK.IMG", TPassOverReason::ImageFile},
+                          {"\\LINK.IMG", TPassOverReason::ImageFile},
+                          {"\\SAME.TXT", TPassOverReason::NameTaken},
+                          {"\\..", TPassOverReason::UnsafeName}}))
+        << track;
+    EXPECT_EQ(report.Files, 2u);
+    EXPECT_GT(report.FreeBytes, report.TotalBytes) << "the free space was found";
+  }
 }
 
 TEST_F(ExtractTreeTest, NeverFollowsALinkPlantedInTheTarget) {

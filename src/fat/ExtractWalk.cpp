@@ -1,0 +1,147 @@
+// The walk of an extraction that is the same on every system: the total checked against the free
+// space, each node's name, the files never replaced and every node passed over, with the reason.
+#include "fat/ExtractWalk.h"
+
+#include <cerrno>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "fat/ExtractName.h"
+#include "fat/ExtractPlan.h"
+#include "fat/Listing.h"
+#include "session/FloppyImg.h"
+
+namespace dravik {
+
+namespace {
+bool IsRoot(const TDirTreeNode& node) { return node.Parent == nullptr && node.Name.empty(); }
+
+uint32_t CountBelow(const TDirTreeNode& node) {
+  uint32_t count = 0;
+  ForEachInListOrder(node.FirstChild.get(), [&count](const TDirTreeNode&) { ++count; });
+  return count;
+}
+
+// One folder being written: the node, the child to write next, and whether it was entered (the
+// root writes into the chosen folder itself, which keeps its own times and attributes).
+struct TFolderLevel {
+  const TDirTreeNode* folder;
+  const TDirTreeNode* next;
+  bool entered;
+};
+
+class TWalk {
+ public:
+  TWalk(const TFloppyImg& image, TExtractTarget& target, TExtractReport& report)
+      : image_(image), target_(target), report_(report), buffer_(image.ClusterBytes) {
+    kept_ = {FileIdOf(image.ImageHandle), image.LoadedFile};
+  }
+
+  void Run(const TDirTreeNode& node) {
+    if (IsRoot(node))
+      levels_.push_back({&node, node.FirstChild.get(), false});
+    else
+      Extract(node);
+    while (!levels_.empty()) {
+      TFolderLevel& current = levels_.back();
+      int error = 0;
+      if (current.next != nullptr && !target_.CurrentFolder(error).known) {
+        // The folder cannot be reached again: what was still to be written in it is lost.
+        for (const TDirTreeNode* n = current.next; n != nullptr; n = n->NextSibling.get())
+          PassOver(*n, TPassOverReason::FolderLost, error);
+        current.next = nullptr;
+      }
+      const TDirTreeNode* child = current.next;
+      if (child == nullptr) {
+        if (current.entered) target_.LeaveFolder(*current.folder);
+        levels_.pop_back();
+        continue;
+      }
+      current.next = child->NextSibling.get();
+      Extract(*child);  // may add a level
+    }
+  }
+
+ private:
+  void PassOver(const TDirTreeNode& node, TPassOverReason reason, int error) {
+    report_.PassedOver.push_back({NodePath(node, '\\'), reason, error, node.IsFolder() ? CountBelow(node) : 0});
+  }
+
+  void Remember(const TFileId& id) {
+    if (id.known) written_.insert({id.device, id.inode});
+  }
+
+  // Why the name may not be written to, or nothing when it may.
+  std::optional<TPassOverReason> Refusal(const std::string& name) {
+    const TFileId existing = target_.Existing(name);
+    if (!existing.known) return std::nullopt;
+    for (const TFileId& id : kept_)
+      if (id.Matches(existing)) return TPassOverReason::ImageFile;
+    if (written_.count({existing.device, existing.inode}) != 0) return TPassOverReason::NameTaken;
+    return std::nullopt;
+  }
+
+  // Writes node into the current folder: a file at once, a folder as a new level to fill.
+  void Extract(const TDirTreeNode& node) {
+    if (!IsExtractableName(node.Name)) return PassOver(node, TPassOverReason::UnsafeName, 0);
+    const std::string name = HostFileName(node.Name);
+    if (const auto refusal = Refusal(name)) return PassOver(node, *refusal, 0);
+    int error = 0;
+    if (!node.IsFolder()) return WriteFile(node, name);
+    if (!target_.EnterFolder(name, error)) return PassOver(node, TPassOverReason::CreateFailed, error);
+    Remember(target_.CurrentFolder(error));
+    ++report_.Folders;
+    levels_.push_back({&node, node.FirstChild.get(), true});
+  }
+
+  void WriteFile(const TDirTreeNode& node, const std::string& name) {
+    int error = 0;
+    const THandle file = target_.NewFile(name, error);
+    if (file <= 0) return PassOver(node, TPassOverReason::CreateFailed, error);
+    Remember(FileIdOf(file));
+    int writeError = 0;
+    uint64_t out = 0;
+    ForEachFilePiece(image_, node, [&](uint32_t offset, size_t length) {
+      const size_t got = ReadAt(image_.ImageHandle, offset, buffer_.data(), length);
+      errno = 0;
+      if (WriteAt(file, out, buffer_.data(), got) < got) {
+        writeError = errno != 0 ? errno : EIO;
+        return false;
+      }
+      out += got;
+      return got == length;  // a chain that runs beyond the end of the image stops there
+    });
+    report_.WrittenBytes += out;
+    ++report_.Files;
+    if (writeError != 0) PassOver(node, TPassOverReason::WriteFailed, writeError);
+    target_.FinishFile(file, name, node);
+  }
+
+  const TFloppyImg& image_;
+  TExtractTarget& target_;
+  TExtractReport& report_;
+  std::vector<uint8_t> buffer_;
+  std::vector<TFileId> kept_;
+  std::set<std::pair<uint64_t, uint64_t>> written_;
+  std::vector<TFolderLevel> levels_;
+};
+}  // namespace
+
+bool ExtractFits(const TFloppyImg& image, const TDirTreeNode& node, std::optional<uint64_t> freeBytes,
+                 TExtractReport& report) {
+  // Cross-linked chains are copied as often as files use them: the whole amount must fit before
+  // the first byte is written.
+  report.TotalBytes = ExtractTotalBytes(image, node, HandleSize(image.ImageHandle));
+  if (freeBytes) {
+    report.FreeBytes = *freeBytes;
+    report.NoSpace = report.TotalBytes > report.FreeBytes;
+  }
+  return !report.NoSpace;
+}
+
+void ExtractInto(const TFloppyImg& image, const TDirTreeNode& node, TExtractTarget& target, TExtractReport& report) {
+  TWalk(image, target, report).Run(node);
+}
+
+}  // namespace dravik

@@ -1,0 +1,79 @@
+// The names extraction writes under, on Linux and on Windows: every hazard made plain, every
+// other name kept, and distinct image names never meeting.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fat/ExtractName.h"
+
+namespace dravik {
+namespace {
+
+TEST(ExtractName, WindowsEscapesEveryHazardAndKeepsEveryOtherName) {
+  struct Case {
+    std::string gbk, windows;
+  } cases[] = {
+      {"README.TXT", "README.TXT"},
+      {"\xD6\xD0\xCE\xC4.txt", "中文.txt"},
+      {"Program Files", "Program Files"},
+      {"CON", "CO%4E"},
+      {"con.txt", "co%6E.txt"},
+      {"Nul.Tar.gz", "Nu%6C.Tar.gz"},
+      {"COM1", "COM%31"},
+      {"lpt9.doc", "lpt%39.doc"},
+      {"CON .txt", "CO%4E .txt"},
+      {"CONOUT$", "CONOUT%24"},
+      {"CONSOLE", "CONSOLE"},
+      {"COM10", "COM10"},
+      {"ICON", "ICON"},
+      {"name.", "name%2E"},
+      {"name. .", "name%2E%20%2E"},
+      {"...", "%2E%2E%2E"},
+      {" ", "%20"},
+      {" lead", " lead"},
+      {"a:stream", "a%3Astream"},
+      {"a<b>c\"d|e?f*g", "a%3Cb%3Ec%22d%7Ce%3Ff%2Ag"},
+      {"tab\there", "tab%09here"},
+      {"100%", "100%25"},
+      {"a%3Ab", "a%253Ab"},
+      {std::string("nul\0l", 5), "nul%00l"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WindowsFileName(c.gbk), c.windows) << c.gbk;
+}
+
+TEST(ExtractName, LinuxEscapesOnlyWhatLinuxRefusesAndThePercent) {
+  struct Case {
+    std::string gbk, linux;
+  } cases[] = {
+      {"CON.TXT", "CON.TXT"},
+      {"a:b.", "a:b."},
+      {"100%", "100%25"},
+      {"\xE9", "%E9"},
+      {std::string("a\0b", 3), "a%00b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinuxFileName(c.gbk), c.linux) << c.gbk;
+}
+
+// Names that an escape could confuse, and long names that must be shortened: each set gives as
+// many names as it holds, on both systems, none longer than the limit.
+TEST(ExtractName, DistinctImageNamesGiveDistinctNamesOnBothSystems) {
+  const std::string ideographs(300, '\xB0');  // 150 times GBK B0B0, three UTF-8 bytes each
+  const std::vector<std::string> names = {
+      "a:b",  "a%3Ab", "a%253Ab", "name.",  "name%2E", "CON",     "CO%4E",  "\xE9",
+      "%E9",  "a/b",   "a%2Fb",   "x.",     "x%2E",    "x%252E", "x.." ,  ideographs + "1.txt",
+      ideographs + "2.txt", ideographs + ".a-very-long-extension-that-is-not-kept-whole-at-all",
+  };
+  for (auto name : {LinuxFileName, WindowsFileName}) {
+    std::set<std::string> seen;
+    for (const std::string& n : names) {
+      const std::string out = name(n);
+      EXPECT_LE(out.size(), MaxFileNameBytes) << n;
+      seen.insert(out);
+    }
+    EXPECT_EQ(seen.size(), names.size());
+  }
+  EXPECT_EQ(WindowsFileName(ideographs + "1.txt").substr(WindowsFileName(ideographs + "1.txt").size() - 4), ".txt");
+}
+
+}  // namespace
+}  // namespace dravik
