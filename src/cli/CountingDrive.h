@@ -19,6 +19,7 @@ class TCountingDrive : public TDriveBackend {
   }
   void Close() override { inner_->Close(); }
   std::string OpenFailure() const override { return inner_->OpenFailure(); }
+  uint32_t MediumSectors() const override { return inner_->MediumSectors(); }
 
  private:
   std::unique_ptr<TDriveBackend> inner_;

@@ -2,6 +2,8 @@
 // sectors to move and the number of chunks, and the size of each chunk.
 #include "drive/DiskSize.h"
 
+#include <algorithm>
+
 #include "drive/DriveBackend.h"
 
 namespace dravik {
@@ -22,6 +24,12 @@ uint16_t LearnDiskSize(TBootParams& boot, uint16_t chunkCount) {
 uint16_t SectorsInChunk(const TBootParams& boot, uint16_t index, uint16_t count) {
   if (index + 1 != count) return ChunkSectors;
   return static_cast<uint16_t>(static_cast<uint16_t>(boot.SectorCount) - index * ChunkSectors);
+}
+
+uint32_t SectorsToMove(const TBootParams& boot, uint16_t count) {
+  if (count == 0) return 0;
+  const uint16_t last = std::min<uint16_t>(SectorsInChunk(boot, count - 1, count), ChunkSectors);
+  return static_cast<uint32_t>(count - 1) * ChunkSectors + last;
 }
 
 }  // namespace dravik

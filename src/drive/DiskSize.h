@@ -19,4 +19,8 @@ uint16_t LearnDiskSize(TBootParams& boot, uint16_t chunkCount);
 // taken in 16 bits. A damaged count can give 0 or more than 120 here: the callers judge that.
 uint16_t SectorsInChunk(const TBootParams& boot, uint16_t index, uint16_t count);
 
+// The sectors a whole-disk read of `count` chunks moves: every chunk but the last whole, the last
+// as SectorsInChunk gives it, taken as at most one chunk (a damaged count of 0 ends the read there).
+uint32_t SectorsToMove(const TBootParams& boot, uint16_t count);
+
 }  // namespace dravik

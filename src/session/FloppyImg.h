@@ -12,6 +12,7 @@
 #include "drive/DriveBackend.h"
 #include "fat/DirTreeNode.h"
 #include "platform/FileHandle.h"
+#include "rescue/SectorState.h"
 #include "session/BootParams.h"
 
 namespace dravik {
@@ -95,6 +96,8 @@ class TFloppyImg {
   TDriveFactory MakeDrive = DefaultDriveBackend;
   // The host's processing of pending messages, run once per chunk of a whole-disk transfer.
   std::function<void()> ProcessMessages;
+  // Told of every sector's outcome in a whole-disk read or write, when the host sets it.
+  SectorOutcomeSink* SectorOutcomes = nullptr;
   // Why the drive of the last whole-disk transfer did not open (empty when it did).
   std::string LastDriveError;
 

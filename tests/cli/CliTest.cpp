@@ -166,6 +166,43 @@ TEST(Cli, SaveNeverWritesOverItsSourceOrAnExistingFileUnasked) {
   EXPECT_NE(r.err.find("out.img: No such file or directory"), std::string::npos) << r.err;
 }
 
+TEST(Cli, ReadChecksItsOutputBeforeTouchingTheDrive) {
+  // A file stands in for the drive; the working folder is the test's own.
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "drive.img", disk);
+  const std::string workImage = dir / "~DiskImage~/a.img";
+  auto read = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  ASSERT_EQ(read({}).exitCode, 0);
+  testing::WriteFile(workImage, {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+  testing::WriteFile(dir / "out.img", {'o', 'l', 'd'});
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"-o", dir / "out.img"}, "out.img: already exists (--force replaces it)"},
+      {{"-o", workImage, "--force"}, "a.img: is the working folder's image"},
+  };
+  for (const Case& c : cases) {
+    TCommandResult r = read(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "the drive was read: " << c.error;
+    EXPECT_EQ(testing::ReadFile(workImage), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'})) << c.error;
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "out.img"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+  TCommandResult r = read({"-o", dir / "out.img", "--force"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("read 2880 sectors, 0 failed\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
+}
+
 TEST(Cli, ExtractWritesTheTreeOfEverySample) {
   for (const fixtures::TSample& sample : fixtures::Samples()) {
     TScratchDir dir;

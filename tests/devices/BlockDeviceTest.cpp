@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "drive/BlockDeviceDrive.h"
 #include "fixtures/SampleDisk.h"
 
 extern char** environ;
@@ -53,10 +55,11 @@ class TLoopDevice {
 // The bad-sector file system mounted on a scratch folder, unmounted again at the end.
 class TBadSectorMount {
  public:
-  TBadSectorMount(const std::string& backing, const std::string& mountPoint, const std::vector<uint32_t>& bad)
+  // Faults as the helper takes them: "300" bad, "300:flaky=3", "300:dead", "300:drop".
+  TBadSectorMount(const std::string& backing, const std::string& mountPoint, const std::vector<std::string>& faults)
       : mountPoint_(mountPoint) {
     std::vector<std::string> argv{BadSectorFs, backing, mountPoint};
-    for (uint32_t s : bad) argv.push_back(std::to_string(s));
+    argv.insert(argv.end(), faults.begin(), faults.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -88,6 +91,27 @@ class TBadSectorMount {
  private:
   std::string mountPoint_;
   pid_t pid_ = -1;
+};
+
+// A read-only bind mount of a folder, as a write-protected medium shows itself: opening a file
+// there for writing fails with EROFS. Unmounted again at the end.
+class TReadOnlyBind {
+ public:
+  TReadOnlyBind(const std::string& from, const std::string& to) : to_(to) {
+    mounted_ = RunCommand({"mount", "--bind", from, to}).exitCode == 0;
+    readOnly_ = mounted_ && RunCommand({"mount", "-o", "remount,bind,ro", to}).exitCode == 0;
+  }
+  ~TReadOnlyBind() {
+    if (mounted_) RunCommand({"umount", to_});
+  }
+  TReadOnlyBind(const TReadOnlyBind&) = delete;
+  TReadOnlyBind& operator=(const TReadOnlyBind&) = delete;
+  bool Ready() const { return readOnly_; }
+
+ private:
+  std::string to_;
+  bool mounted_ = false;
+  bool readOnly_ = false;
 };
 
 class BlockDeviceTest : public ::testing::Test {
@@ -128,15 +152,47 @@ TEST_F(BlockDeviceTest, ReadsAndWritesASoundDisk) {
   EXPECT_TRUE(ReadImage() == otherBytes);
 }
 
-TEST_F(BlockDeviceTest, AReadOnlyDeviceIsAWriteProtectedDisk) {
+TEST_F(BlockDeviceTest, AWriteProtectedDiskRefusesEveryWriteAsWriteProtected) {
+  // A read-only loop device opens for writing and refuses each write; a file on a read-only
+  // mount, like a write-protected floppy, refuses to open for writing at all.
+  ASSERT_EQ(mkdir((dir_ / "media").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir_ / "ro").c_str(), 0700), 0);
+  testing::WriteFile(dir_ / "media/disk.img", sample_);
+  TReadOnlyBind bind(dir_ / "media", dir_ / "ro");
+  ASSERT_TRUE(bind.Ready());
   TLoopDevice loop(dir_ / "disk.img", {"-r"});
   ASSERT_FALSE(loop.Name().empty());
   testing::WriteFile(dir_ / "zeros.img", fixtures::TFat12Builder().Build());
-  TCommandResult r = RunCommand({Cli, "write", "--device", loop.Name(), dir_ / "zeros.img"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("Error: 扇区0  错误代码: 300:磁盘写保护"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("写盘失败!"), std::string::npos) << r.out;
+
+  for (const std::string& device : {loop.Name(), dir_ / "ro/disk.img"}) {
+    TBlockDeviceDrive drive(device);
+    ASSERT_TRUE(drive.Open('A', true)) << device << ": " << drive.OpenFailure();
+    std::vector<uint8_t> buffer(120 * 512);
+    EXPECT_EQ(drive.Transfer('A', 0, 1, buffer.data(), false), StatusWriteProtected) << device;
+    EXPECT_EQ(drive.Transfer('A', 120, 120, buffer.data(), false), StatusWriteProtected) << device;
+    EXPECT_EQ(drive.Transfer('A', 0, 120, buffer.data(), true), StatusOk) << device << ": reads still work";
+    drive.Close();
+
+    TCommandResult r = RunCommand({Cli, "write", "--device", device, dir_ / "zeros.img"});
+    EXPECT_EQ(r.exitCode, 1) << device;
+    EXPECT_NE(r.out.find("Error: 扇区0  错误代码: 300:磁盘写保护"), std::string::npos) << device << r.out;
+    EXPECT_NE(r.out.find("写盘失败!"), std::string::npos) << device << r.out;
+  }
   EXPECT_TRUE(testing::ReadFile(dir_ / "disk.img") == sample_);
+  EXPECT_TRUE(testing::ReadFile(dir_ / "media/disk.img") == sample_);
+}
+
+TEST_F(BlockDeviceTest, AWriteThatMissesSectorsIsNoSuccess) {
+  // A medium shorter than the image: the sectors past its end are let pass and reported.
+  testing::WriteFile(dir_ / "short.img", std::vector<uint8_t>(1000 * 512, 0xEE));
+  TLoopDevice loop(dir_ / "short.img");
+  ASSERT_FALSE(loop.Name().empty());
+  TCommandResult r = RunCommand({Cli, "write", "--device", loop.Name(), dir_ / "disk.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区1000  错误代码: 1000:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("写盘失败!"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("写盘成功!"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("wrote 1000 sectors, 1880 failed: 1000, 1001,"), std::string::npos) << r.err;
 }
 
 TEST_F(BlockDeviceTest, ABusyDeviceIsRefused) {
@@ -160,7 +216,7 @@ TEST_F(BlockDeviceTest, BadSectorsAreReadPastReportedOnceAndStoredAsZeros) {
   for (uint32_t s = 100; s < 2880; ++s) std::fill_n(sample_.begin() + s * 512, 512, static_cast<uint8_t>(s % 251 + 1));
   testing::WriteFile(dir_ / "disk.img", sample_);
   const std::vector<uint32_t> bad = {5, 300, 301, 2000};
-  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", bad);
+  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", {"5", "300", "301", "2000"});
   ASSERT_TRUE(mount.Ready()) << "the FUSE helper did not come up";
   TLoopDevice loop(mount.File(), {"--direct-io=on"});
   ASSERT_FALSE(loop.Name().empty());
@@ -174,6 +230,10 @@ TEST_F(BlockDeviceTest, BadSectorsAreReadPastReportedOnceAndStoredAsZeros) {
     EXPECT_EQ(r.out.find(line, first + 1), std::string::npos) << "reported once: " << line;
   }
   EXPECT_NE(r.out.find("Floppy disk read success!"), std::string::npos);
+  // Repeated after the listing: the first FAT sector taken from the second copy is marked so.
+  EXPECT_NE(r.out.find("Error: 扇区5 (repaired from the second FAT copy)\nError: 扇区300\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("read 2876 sectors, 4 failed: 5, 300, 301, 2000; 1 repaired: 5\n"), std::string::npos) << r.err;
   const std::vector<uint8_t> image = ReadImage();
   ASSERT_EQ(image.size(), sample_.size());
   auto sector = [](const std::vector<uint8_t>& bytes, uint32_t s) {
@@ -184,6 +244,23 @@ TEST_F(BlockDeviceTest, BadSectorsAreReadPastReportedOnceAndStoredAsZeros) {
   EXPECT_EQ(sector(image, 5), sector(sample_, 14)) << "first FAT sector taken from the second copy";
   EXPECT_EQ(sector(image, 299), sector(sample_, 299));
   EXPECT_EQ(sector(image, 302), sector(sample_, 302));
+}
+
+TEST_F(BlockDeviceTest, AReadThatStopsSaysWhereAndIsNoSuccess) {
+  if (BadSectorFs.empty() || access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "needs libfuse3 and /dev/fuse";
+  ASSERT_EQ(mkdir((dir_ / "mnt").c_str(), 0700), 0);
+  // The drive stops answering at sector 250: the read ends there, as the window's rule says.
+  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", {"250:dead"});
+  ASSERT_TRUE(mount.Ready()) << "the FUSE helper did not come up";
+  TCommandResult r = RunCommand({Cli, "read", "--device", mount.File(), "-o", dir_ / "out.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区250  错误代码: 8000:设备无响应"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Floppy disk read success!"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(mount.File() + ": the read stopped at sector 250; the image holds 250 sectors"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("read 250 sectors, 1 failed: 250\n"), std::string::npos) << r.err;
+  const std::vector<uint8_t> image = testing::ReadFile(dir_ / "out.img");
+  EXPECT_TRUE(image == std::vector<uint8_t>(sample_.begin(), sample_.begin() + 250 * 512));
 }
 
 }  // namespace
