@@ -8,8 +8,9 @@ DRAVIK_PACKAGES=(
 )
 
 # What the tests use besides: mkfs.fat and mtools for independent images, libfuse3 for a disk
-# with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window.
-DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth)
+# with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window,
+# GNU ddrescue for mapfiles made and checked by its own tools.
+DRAVIK_TEST_PACKAGES=(dosfstools mtools gddrescue libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth)
 
 # Installs the packages that are not installed yet; does nothing when all are there.
 ensure_packages() {
