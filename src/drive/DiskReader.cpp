@@ -14,14 +14,6 @@
 namespace dravik {
 
 namespace {
-// Sector s lies in the first FAT copy: both bounds of the copy taken by their low 8 bits, and
-// only the first 256 sectors considered.
-bool InFirstFat(const TBootParams& boot, uint32_t s) {
-  const uint8_t first = static_cast<uint8_t>(boot.ReservedSectors);
-  const uint8_t last = static_cast<uint8_t>(boot.ReservedSectors + boot.SectorsPerFat - 1);
-  return s <= 255 && first <= s && s <= last;
-}
-
 void Tell(SectorOutcomeSink* sink, uint32_t first, uint32_t count, SectorState state) {
   if (sink != nullptr && count > 0) sink->SetState(first, count, state);
 }
@@ -81,7 +73,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
             break;
           }
         }
-        if (InFirstFat(Boot, s)) {
+        if (InFirstFatCopy(Boot, s)) {
           if (TransferSectors(*device, Drive, s + Boot.SectorsPerFat, 1, slot, true) == StatusOk)
             Tell(sink, s, 1, SectorState::Repaired);
           else
