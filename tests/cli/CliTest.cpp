@@ -203,6 +203,44 @@ TEST(Cli, ReadChecksItsOutputBeforeTouchingTheDrive) {
   EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
 }
 
+TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
+  auto read = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  TCommandResult r = read({"-o", dir / "out.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<uint8_t> map = testing::ReadFile(dir / "out.img.map");
+  EXPECT_FALSE(map.empty()) << "a map beside the output";
+  r = read({"-o", dir / "out.img", "--resume", "--passes", "2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("read 2880 sectors, 0 failed; 0 of 0 recovered by reading again\n"), std::string::npos) << r.err;
+
+  testing::WriteFile(dir / "bad.img", testing::ReadFile(Sample));
+  testing::WriteFile(dir / "bad.img.map", {'0', 'x', '0', ' ', 'z', '\n'});
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string error;
+  } cases[] = {
+      {{"-o", dir / "none.img", "--resume"}, 1, dir / "none.img: no such image to resume"},
+      {{"-o", dir / "drive.img", "--resume"}, 1, dir / "drive.img.map: no map of " + dir / "drive.img"},
+      {{"-o", dir / "bad.img", "--resume"}, 1, dir / "bad.img.map"},
+      {{"-o", dir / "bad.img", "--resume", "--map", dir / "none.map"}, 1, dir / "none.map: no map of"},
+      {{"-o", dir / "out.img", "--resume", "--passes", "0"}, 2, "--passes"},
+  };
+  for (const Case& c : cases) {
+    r = read(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.error;
+  }
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img.map") == map);
+}
+
 TEST(Cli, ExtractWritesTheTreeOfEverySample) {
   for (const fixtures::TSample& sample : fixtures::Samples()) {
     TScratchDir dir;

@@ -263,5 +263,100 @@ TEST_F(BlockDeviceTest, AReadThatStopsSaysWhereAndIsNoSuccess) {
   EXPECT_TRUE(image == std::vector<uint8_t>(sample_.begin(), sample_.begin() + 250 * 512));
 }
 
+// A rescue on real devices: the FUSE file behind a direct-I/O loop device, with flaky and hard
+// sectors; dravik-cli and GNU ddrescue take turns on the same image and map.
+class RescueTest : public BlockDeviceTest {
+ protected:
+  void SetUp() override {
+    BlockDeviceTest::SetUp();
+    if (IsSkipped()) return;
+    if (BadSectorFs.empty() || access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "needs libfuse3 and /dev/fuse";
+    if (!testing::HaveProgram("ddrescue")) GTEST_SKIP() << "needs GNU ddrescue (gddrescue)";
+    for (uint32_t s = 100; s < 2880; ++s) std::fill_n(sample_.begin() + s * 512, 512, static_cast<uint8_t>(s % 251 + 1));
+    testing::WriteFile(dir_ / "disk.img", sample_);
+    ASSERT_EQ(mkdir((dir_ / "mnt").c_str(), 0700), 0);
+  }
+  // dravik-cli with the test's own working folder.
+  TCommandResult Dravik(std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", "TMPDIR=" + dir_.Path(), Cli});
+    return RunCommand(args);
+  }
+  // Sectors whose bytes differ between the two images (a missing tail counts as differing).
+  std::vector<uint32_t> Differ(const std::vector<uint8_t>& image) const {
+    std::vector<uint32_t> sectors;
+    for (uint32_t s = 0; s < 2880; ++s)
+      if (image.size() < (s + 1) * 512 || !std::equal(image.begin() + s * 512, image.begin() + (s + 1) * 512,
+                                                     sample_.begin() + s * 512))
+        sectors.push_back(s);
+    return sectors;
+  }
+};
+
+TEST_F(RescueTest, ReadResumeAndGnuDdrescueCompleteOneImageTakingTurns) {
+  const std::vector<std::string> faults = {"300:flaky=3", "301:flaky=4", "1500:flaky=5", "700", "2000"};
+  const std::string out = dir_ / "out.img";
+  {
+    TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", faults);
+    ASSERT_TRUE(mount.Ready());
+    TLoopDevice loop(mount.File(), {"--direct-io=on"});
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult r = Dravik({"read", "--device", loop.Name(), "-o", out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Differ(testing::ReadFile(out)), (std::vector<uint32_t>{300, 301, 700, 1500, 2000}));
+    EXPECT_EQ(RunCommand({"ddrescuelog", "-t", out + ".map"}).exitCode, 0) << "GNU ddrescue's tools read the map";
+
+    r = Dravik({"read", "--device", loop.Name(), "-o", out, "--resume", "--passes", "3"});
+    EXPECT_EQ(r.exitCode, 1) << "hard sectors are left";
+    EXPECT_NE(r.err.find("3 of 5 recovered by reading again"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Error: 扇区700  错误代码: 1000:"), std::string::npos) << r.out;
+    EXPECT_EQ(Differ(testing::ReadFile(out)), (std::vector<uint32_t>{700, 2000}));
+  }
+  // The disk healed (or moved to a better drive): GNU ddrescue finishes from Dravik's map.
+  TLoopDevice healed(dir_ / "disk.img", {"--direct-io=on"});
+  ASSERT_FALSE(healed.Name().empty());
+  TCommandResult g = RunCommand({"ddrescue", "-d", "-r", "1", healed.Name(), out, out + ".map"});
+  EXPECT_EQ(g.exitCode, 0) << g.out << g.err;
+  EXPECT_TRUE(Differ(testing::ReadFile(out)).empty());
+}
+
+TEST_F(RescueTest, DravikResumesFromAMapThatGnuDdrescueWrote) {
+  const std::string out = dir_ / "rescued.img";
+  {
+    TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", {"150", "900", "901"});
+    ASSERT_TRUE(mount.Ready());
+    TLoopDevice loop(mount.File(), {"--direct-io=on"});
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult g = RunCommand({"ddrescue", "-d", loop.Name(), out, out + ".map"});
+    EXPECT_EQ(g.exitCode, 0) << g.err;
+    EXPECT_EQ(Differ(testing::ReadFile(out)), (std::vector<uint32_t>{150, 900, 901}));
+  }
+  TLoopDevice healed(dir_ / "disk.img", {"--direct-io=on"});
+  ASSERT_FALSE(healed.Name().empty());
+  TCommandResult r = Dravik({"read", "--device", healed.Name(), "-o", out, "--resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Floppy disk read success!"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("3 of 3 recovered by reading again"), std::string::npos) << r.err;
+  EXPECT_TRUE(Differ(testing::ReadFile(out)).empty());
+  EXPECT_EQ(RunCommand({"ddrescuelog", "-D", out + ".map"}).exitCode, 0) << "the map says the rescue is done";
+}
+
+TEST_F(RescueTest, AVerifiedWriteFindsASectorThatDoesNotKeepWhatIsWritten) {
+  testing::WriteFile(dir_ / "blank.img", std::vector<uint8_t>(2880 * 512, 0xF6));
+  TBadSectorMount mount(dir_ / "blank.img", dir_ / "mnt", {"17:drop"});
+  ASSERT_TRUE(mount.Ready());
+  TLoopDevice loop(mount.File(), {"--direct-io=on"});
+  ASSERT_FALSE(loop.Name().empty());
+  TCommandResult r = Dravik({"write", "--device", loop.Name(), dir_ / "disk.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区17  校验: 读回的数据与镜像不同\n写盘失败! 校验不符: 扇区 17 (1)\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("wrote 2880 sectors, 0 failed; verified 2879, 1 mismatched: 17"), std::string::npos) << r.err;
+
+  r = Dravik({"write", "--no-verify", "--device", loop.Name(), dir_ / "disk.img"});
+  EXPECT_EQ(r.exitCode, 0) << "unchecked, the dropped write goes unseen";
+  EXPECT_NE(r.out.find("写盘成功!"), std::string::npos) << r.out;
+  EXPECT_EQ(Differ(testing::ReadFile(dir_ / "blank.img")), std::vector<uint32_t>{17});
+}
+
 }  // namespace
 }  // namespace dravik
