@@ -49,6 +49,8 @@ class TForm1 : public QWidget {
   QString ImagePath;
   int LoadResult = 0;
   bool TransferRunning() const { return transferRunning_; }
+  // Written sectors are read back and compared (no control turns it off; tests may).
+  bool VerifyWrites = true;
 
   // Controls.
   TkvForm* kvForm1;
@@ -80,11 +82,15 @@ class TForm1 : public QWidget {
   void FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std::string& ErrorInfo, bool& ProcessContinue);
   // While a disk transfer runs no other command, drop or open acts on FloppyImg1.
   void SetTransferRunning(bool Running);
+  // The end of a read's log: failed sectors, sectors still unread, and success or where it stopped.
+  void LogReadEnd(const SectorStates& States);
 
   TFileChoosers choosers_;
   TAssociationFolders folders_;
   bool transferRunning_ = false;
   std::vector<uint32_t> failedSectors_;
+  int64_t stoppedAt_ = -1;        // the sector whose failure ended the last transfer
+  uint32_t sectorsNotRead_ = 0;   // left by the last read, for the offer to read them again
 };
 
 }  // namespace dravik

@@ -141,6 +141,7 @@ TResumeResult ResumeRead(TFloppyImg& Image, const std::string& ImagePath, char D
 
   TResume resume(Image, *device, Drive, file, initial, Sink);
   if (!resume.SameDisk()) {
+    result.AnotherDisk = true;
     result.Refusal = "the disk in the drive is not the one in " + ImagePath + " (their boot sectors differ)";
   } else {
     result.Read = true;

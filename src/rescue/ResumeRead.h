@@ -13,6 +13,7 @@ namespace dravik {
 struct TResumeResult {
   bool Read = false;       // the drive opened and the passes ran (they may have stopped)
   std::string Refusal;     // why nothing was read: one line naming the file or the disk
+  bool AnotherDisk = false;  // refused because the drive holds another disk
   uint32_t ToRead = 0;     // sectors not good at the start
   uint32_t Recovered = 0;  // of them, read from the disk
   uint32_t Repaired = 0;   // of them, first FAT sectors taken from the image's second copy
