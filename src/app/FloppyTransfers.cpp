@@ -67,14 +67,16 @@ TFloppyWrite WriteFloppy(TFloppyImg& Image, THandle ImageFile, bool Verify, cons
   Image.SectorOutcomes = &states;
   result.Written = Image.WriteDisk(ImageFile, 'A');
   Image.SectorOutcomes = nullptr;
+  result.States = states.States();
   if (!result.Written || !Verify) return result;
   const uint32_t written = CountStates(states.States(), SectorState::Written);
   if (BeforeVerify) BeforeVerify();
-  const TVerifyResult r = VerifyWrite(Image, ImageFile, 'A', states.States(), nullptr, [&](uint32_t s, TSectorStatus status) {
+  const TVerifyResult r = VerifyWrite(Image, ImageFile, 'A', states.States(), &states, [&](uint32_t s, TSectorStatus status) {
     AddLine(VerifyErrorLine(s, status, Image.ErrorText(status)));
     return status == StatusOk || GoesOnAfterSectorError(status);
   });
   result.Mismatch = r.Mismatch;
+  result.States = states.States();
   result.Verified = r.Opened && r.Verified == written;
   return result;
 }

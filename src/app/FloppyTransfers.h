@@ -35,6 +35,7 @@ struct TFloppyWrite {
   bool Written = false;              // WriteDisk's result
   bool Verified = false;             // read back, every written sector equal to the image
   std::vector<uint32_t> Mismatch;    // sectors that did not read back as written
+  SectorStates States;               // of every sector the write meant to reach
 };
 
 // WriteDisk onto drive A, then (when Verify) every written sector read back; each mismatch is

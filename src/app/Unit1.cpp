@@ -19,6 +19,7 @@
 #include "platform/GbkText.h"
 #include "platform/SameFile.h"
 #include "app/FloppyTransfers.h"
+#include "rescue/DamageReport.h"
 #include "app/WindowTexts.h"
 #include "session/OpenImageLog.h"
 #include "skin/KvInfoDlg.h"
@@ -141,6 +142,7 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
   };
   FloppyImg1.ProcessMessages = [] { QCoreApplication::processEvents(); };
 
+  SetUpSectorMap();
   FormCreate(Arguments);
 }
 
@@ -225,6 +227,7 @@ void TForm1::ButtonLoadDiskClick() {
     }
     CloseHandle(FloppyImg1.ImageHandle);
     FloppyImg1.ImageHandle = NoHandle;
+    TransferStates = floppy.States;
     LogReadEnd(floppy.States);
   } else if (floppy.AnotherDisk) {
     AddLine(T("驱动器中的软盘不是上次读取的那张，没有重读任何扇区"));
@@ -232,7 +235,10 @@ void TForm1::ButtonLoadDiskClick() {
     AddLine(QString::fromUtf8(floppy.Refusal.c_str()));
   } else {
     AddLine(T("软盘读取失败，请检查是否其他进程在访问软盘！"));
-    if (!resume) sectorsNotRead_ = 0;
+    if (!resume) {
+      sectorsNotRead_ = 0;
+      TransferStates.clear();
+    }
   }
   ProgressBar1->setValue(0);
   SetTransferRunning(false);
@@ -246,10 +252,14 @@ void TForm1::LogReadEnd(const SectorStates& States) {
     for (uint32_t s : failedSectors_)
       numbers << QString::number(s) + (s < States.size() && States[s] == SectorState::Repaired ? T("(已修复)") : "");
     AddLine(T("Error: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(failedSectors_.size()));
+    OfferSectorMap();
   }
   sectorsNotRead_ = SectorsNotRead(States);
-  if (sectorsNotRead_ > 0)
+  if (sectorsNotRead_ > 0) {
+    if (LoadResult == LoadedRaw)
+      for (const std::string& line : DamagedFileLines(FindDamage(FloppyImg1, States))) AddLine(FromGbk(line));
     AddLine(T("%1个扇区未能读出，再按“读取软盘介质”可只重读这些扇区").arg(sectorsNotRead_));
+  }
   if (stoppedAt_ >= 0) {
     const qint64 sectors = QFileInfo(ImagePath).size() / 512;
     AddLine(T("读盘在扇区%1中止，镜像共%2个扇区").arg(stoppedAt_).arg(sectors));
@@ -294,6 +304,8 @@ void TForm1::ButtonWriteDiskClick() {
     }
   }
   InfoDlg().ShowInfo(text);
+  TransferStates = result.States;
+  if (!failedSectors_.empty() || !result.Mismatch.empty()) OfferSectorMap();
   CloseHandle(file);
   SetTransferRunning(false);
   ProgressBar1->setValue(0);

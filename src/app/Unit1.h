@@ -13,6 +13,7 @@
 
 #include "app/Association.h"
 #include "app/FileChoosers.h"
+#include "rescue/SectorState.h"
 #include "session/FloppyImg.h"
 #include "skin/KvBtn.h"
 #include "skin/KvButton.h"
@@ -20,6 +21,8 @@
 #include "skin/KvLabel.h"
 
 namespace dravik {
+
+class TSectorMapForm;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -45,6 +48,14 @@ class TForm1 : public QWidget {
   void SpeedButton1Click();
   void kvLabel1Click();
 
+  // The sector map of the last transfer, else of the map beside the image, in its own window.
+  void ShowSectorMap();
+  // After a transfer with failures: a log line that opens the sector map when double-clicked.
+  void OfferSectorMap();
+  // The states of the last read or write as the transfer reported them; empty when none were kept.
+  SectorStates TransferStates;
+  TSectorMapForm* SectorMapForm() const { return sectorMap_; }
+
   // The window's state, read by tests.
   QString ImagePath;
   int LoadResult = 0;
@@ -66,6 +77,7 @@ class TForm1 : public QWidget {
   TkvButton* ButtonExtract;
   TkvButton* ButtonWriteDisk;
   TkvButton* ButtonSaveImg;
+  QToolButton* ButtonSectorMap;
   QPlainTextEdit* MemoHelp;
   TFloppyImg FloppyImg1;
 
@@ -84,6 +96,8 @@ class TForm1 : public QWidget {
   void SetTransferRunning(bool Running);
   // The end of a read's log: failed sectors, sectors still unread, and success or where it stopped.
   void LogReadEnd(const SectorStates& States);
+  // The sector map's small control beside the help button, and the log's double click.
+  void SetUpSectorMap();
 
   TFileChoosers choosers_;
   TAssociationFolders folders_;
@@ -91,6 +105,7 @@ class TForm1 : public QWidget {
   std::vector<uint32_t> failedSectors_;
   int64_t stoppedAt_ = -1;        // the sector whose failure ended the last transfer
   uint32_t sectorsNotRead_ = 0;   // left by the last read, for the offer to read them again
+  TSectorMapForm* sectorMap_ = nullptr;
 };
 
 }  // namespace dravik

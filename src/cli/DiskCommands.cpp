@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
 #include "platform/SameFile.h"
+#include "rescue/DamageReport.h"
 #include "rescue/Mapfile.h"
 #include "rescue/ResumeRead.h"
 #include "rescue/SectorStateRecorder.h"
@@ -40,7 +42,7 @@ void ReportImage(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& o
                  const TTransferWatch& watch, const SectorStates& states, const std::string& more) {
   image.TestInfo = [&out](TFloppyImg*, const std::string& line) { out.Line(line); };
   std::string imagePath;
-  OpenImageWithLog(image, path, imagePath, [&out](const std::string& line) { out.Line(line); });
+  const int loaded = OpenImageWithLog(image, path, imagePath, [&out](const std::string& line) { out.Line(line); });
   const std::vector<uint32_t> failed = StillFailed(watch.failed, states);
   if (watch.stoppedAt >= 0) {
     struct stat st {};
@@ -51,6 +53,9 @@ void ReportImage(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& o
     out.Line("Floppy disk read success!");
   }
   ReportRead(out, failed, states, more);
+  // Which files and areas the sectors still missing belong to, by the tree just listed.
+  if (loaded == LoadedRaw && std::any_of(states.begin(), states.end(), [](SectorState s) { return !HoldsDiskData(s); }))
+    for (const std::string& line : DamageReportLines(FindDamage(image, states))) out.Line(line);
 }
 
 int ReadResult(const TTransferWatch& watch, const SectorStates& states, const std::string& mapError) {

@@ -3,13 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 
 #include "cli/CliOutput.h"
 #include "cli/DiskCommands.h"
+#include "cli/ImageLoad.h"
 #include "cli/JsonReport.h"
+#include "cli/RescueCommands.h"
 #include "platform/FileCopy.h"
 #include "platform/SameFile.h"
 #include "session/FloppyImg.h"
@@ -21,21 +22,6 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-
-// Why LoadImage gave nothing, in words for the error line.
-std::string LoadFailure(const TFloppyImg& image) {
-  if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
-  return "not a floppy image of a known format";
-}
-
-// Loads path quietly and closes the file again; on failure prints the error line.
-int LoadQuietly(TFloppyImg& image, const std::string& path) {
-  const int result = image.LoadImage(path);
-  CloseHandle(image.ImageHandle);
-  image.ImageHandle = NoHandle;
-  if (result == LoadNothing) TCliOutput::Error(path, LoadFailure(image));
-  return result;
-}
 
 int CommandOpen(TFloppyImg& image, const TCliOutput& out, const std::string& path) {
   image.TestInfo = [&out](TFloppyImg*, const std::string& line) { out.Line(line); };
@@ -119,6 +105,8 @@ int Run(int argc, char** argv) {
   CLI::App* list = app.add_subcommand("list", "List every file and folder of an image");
   list->add_option("IMAGE", path, "Image file")->required();
   list->add_flag("--json", json, "A JSON array of nodes");
+  TRescueOptions rescue;
+  list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
   CLI::App* info = app.add_subcommand("info", "Show the boot parameters of an image");
   info->add_option("IMAGE", path, "Image file")->required();
   info->add_flag("--json", json, "A JSON object");
@@ -131,6 +119,13 @@ int Run(int argc, char** argv) {
   save->add_option("IMAGE", path, "Image file")->required();
   save->add_option("OUT", target, "New image file")->required();
   save->add_flag("--force", force, "Replace OUT when it exists");
+  CLI::App* damage = app.add_subcommand("damage", "Show what the sectors that are not good hold (boot, FAT, root, files)");
+  damage->add_option("IMAGE", path, "Image file")->required();
+  damage->add_option("--map", rescue.map, "Mapfile of the image (default IMAGE.map)");
+  damage->add_flag("--json", rescue.json, "A JSON object");
+  CLI::App* map = app.add_subcommand("map", "Show a mapfile as a grid: a row per track side, a character per sector");
+  map->add_option("MAP", rescue.map, "Mapfile (GNU ddrescue's format)")->required();
+  map->add_flag("--json", rescue.json, "A JSON object");
   TDiskOptions disk;
   CLI::App* read = app.add_subcommand("read", "Read the whole floppy into the working folder, then open it");
   read->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
@@ -161,7 +156,10 @@ int Run(int argc, char** argv) {
     return ExitFailed;
   }
   if (open->parsed()) return CommandOpen(image, out, path);
+  if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json});
   if (list->parsed()) return CommandList(image, out, path, json);
+  if (damage->parsed()) return CommandDamage(image, out, path, rescue);
+  if (map->parsed()) return CommandMap(out, rescue);
   if (info->parsed()) return CommandInfo(image, out, path, json);
   if (extract->parsed()) return CommandExtract(image, path, target);
   if (save->parsed()) return CommandSave(image, path, target, force);

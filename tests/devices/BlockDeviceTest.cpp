@@ -309,6 +309,8 @@ TEST_F(RescueTest, ReadResumeAndGnuDdrescueCompleteOneImageTakingTurns) {
     EXPECT_EQ(r.exitCode, 1) << "hard sectors are left";
     EXPECT_NE(r.err.find("3 of 5 recovered by reading again"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Error: 扇区700  错误代码: 1000:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 of 2880 sectors are not good: 2 bad, 0 not tried\n"), std::string::npos)
+        << "the damage report follows: " << r.out;
     EXPECT_EQ(Differ(testing::ReadFile(out)), (std::vector<uint32_t>{700, 2000}));
   }
   // The disk healed (or moved to a better drive): GNU ddrescue finishes from Dravik's map.
