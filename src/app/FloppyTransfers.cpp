@@ -10,6 +10,7 @@
 
 #include "drive/SectorErrorLog.h"
 #include "rescue/Mapfile.h"
+#include "rescue/PacedCheckpoints.h"
 #include "rescue/ResumeRead.h"
 #include "rescue/SectorStateRecorder.h"
 #include "rescue/VerifyWrite.h"
@@ -47,10 +48,12 @@ TFloppyRead ReadFloppy(TFloppyImg& Image, bool Resume) {
   // The older map speaks of the image this read replaces.
   unlink(map.c_str());
   MapfileKeeper keeper(map);
-  Image.SectorOutcomes = &keeper;
+  PacedCheckpoints paced(keeper, PacedCheckpoints::FloppyPace);
+  Image.SectorOutcomes = &paced;
   THandle handle = NoHandle;
   result.Read = Image.ReadDisk(handle, 'a');
   Image.SectorOutcomes = nullptr;
+  paced.Finish();
   CloseHandle(handle);
   result.States = keeper.States();
   return result;

@@ -16,6 +16,7 @@
 #include "platform/SameFile.h"
 #include "rescue/DamageReport.h"
 #include "rescue/Mapfile.h"
+#include "rescue/PacedCheckpoints.h"
 #include "rescue/ResumeRead.h"
 #include "rescue/SectorStateRecorder.h"
 #include "rescue/VerifyWrite.h"
@@ -134,15 +135,17 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
 
   TTransferWatch watch;
   Watch(image, out, options, watch);
-  // The working image's map is kept up to date chunk by chunk, so that an interrupted read
-  // leaves a true one; an older map would speak of the image being replaced.
+  // The working image's map is kept up to date chunk by chunk (at the pace of a floppy), so that
+  // an interrupted read leaves a true one; an older map would speak of the image being replaced.
   const std::string workMap = MapPathFor(workImage);
   unlink(workMap.c_str());
   MapfileKeeper keeper(workMap);
-  image.SectorOutcomes = &keeper;
+  PacedCheckpoints paced(keeper, PacedCheckpoints::FloppyPace);
+  image.SectorOutcomes = &paced;
   THandle file = NoHandle;
   const bool read = image.ReadDisk(file, 'a');
   image.SectorOutcomes = nullptr;
+  paced.Finish();
   CloseHandle(file);
   watch.bar.Finish();
   if (!read) {
