@@ -313,6 +313,16 @@ TEST_F(RescueTest, ReadResumeAndGnuDdrescueCompleteOneImageTakingTurns) {
         << "the damage report follows: " << r.out;
     EXPECT_EQ(Differ(testing::ReadFile(out)), (std::vector<uint32_t>{700, 2000}));
   }
+  {
+    // Passes on a plain read: the whole disk once, then the sectors still failing.
+    TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", faults);
+    ASSERT_TRUE(mount.Ready());
+    TLoopDevice loop(mount.File(), {"--direct-io=on"});
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult r = Dravik({"read", "--device", loop.Name(), "-o", dir_ / "passes.img", "--passes", "4"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Differ(testing::ReadFile(dir_ / "passes.img")), (std::vector<uint32_t>{700, 2000})) << r.err;
+  }
   // The disk healed (or moved to a better drive): GNU ddrescue finishes from Dravik's map.
   TLoopDevice healed(dir_ / "disk.img", {"--direct-io=on"});
   ASSERT_FALSE(healed.Name().empty());
