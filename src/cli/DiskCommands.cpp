@@ -64,7 +64,7 @@ int ReadResult(const TTransferWatch& watch, const SectorStates& states, const st
   return StillFailed(watch.failed, states).empty() && mapError.empty() ? ExitOk : ExitFailed;
 }
 
-// The passes of a resumed read over the image and its map; prints the failures of the last pass.
+// The passes of a resumed read over the image and its map, the bar counting sectors.
 TResumeResult Resume(TFloppyImg& image, TTransferWatch& watch, const std::string& path, const SectorStates& states,
                      SectorOutcomeSink& sink, int passes) {
   watch.unit = "sectors";

@@ -17,8 +17,10 @@ namespace {
 using TSector = std::vector<uint8_t>;
 
 // The sectors that the image holds as the disk has them must be in it: a map that calls a sector
-// good beyond the image's end belongs to another file.
+// good beyond the image's end, or that ends before the image, belongs to another file.
 std::string CheckImageAgainstStates(const std::string& imagePath, int64_t imageBytes, const SectorStates& states) {
+  if (imageBytes > 0 && static_cast<uint64_t>(imageBytes) > states.size() * uint64_t{SectorSize})
+    return imagePath + ": longer than its map, which describes " + std::to_string(states.size()) + " sectors";
   for (size_t s = states.size(); s-- > 0;) {
     if (!HoldsDiskData(states[s])) continue;
     if (static_cast<uint64_t>(imageBytes) < (s + 1) * SectorSize)

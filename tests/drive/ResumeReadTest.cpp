@@ -136,6 +136,12 @@ TEST_F(ResumeReadTest, AnotherDiskOrAnImageShorterThanItsMapIsRefused) {
   EXPECT_FALSE(r.Read);
   EXPECT_EQ(r.Refusal, path_ + ": shorter than its map says (sector 2879 is good in the map)");
   EXPECT_EQ(testing::ReadFile(path_).size(), 100u * 512u);
+
+  Bytes longer = image;
+  longer.resize(image.size() + 512);
+  testing::WriteFile(path_, longer);
+  EXPECT_EQ(Resume(1).Refusal, path_ + ": longer than its map, which describes 2880 sectors");
+  EXPECT_TRUE(testing::ReadFile(path_) == longer);
   EXPECT_TRUE(testing::ReadFile(map_) == map);
 }
 
