@@ -1,6 +1,7 @@
 // The disk reader over a simulated drive: chunks and progress, the size learned from the boot
 // sector, bad sectors with retry, repair and zeros, stops, and drives that fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <set>
@@ -186,7 +187,8 @@ class TCheckedStates : public SectorStateRecorder {
   explicit TCheckedStates(const TFloppyImg& image) : image_(image) {}
   void Checkpoint() override {
     ++checkpoints;
-    const size_t stored = testing::ReadFile(image_.TempImagePath).size() / 512;
+    struct stat st {};
+    const size_t stored = stat(image_.TempImagePath.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) / 512 : 0;
     for (size_t s = stored; s < States().size(); ++s)
       if (States()[s] == SectorState::Good || States()[s] == SectorState::Repaired) ++aheadOfImage;
   }

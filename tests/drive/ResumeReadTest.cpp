@@ -100,21 +100,21 @@ TEST_F(ResumeReadTest, PassesRecoverFlakySectorsLeaveHardOnesAndRepairTheFirstFa
 }
 
 TEST_F(ResumeReadTest, GoodSectorsAreNeverReadAgainAndAStoppedReadIsCompleted) {
-  // The drive stopped answering at 250: the image holds 250 sectors, the map the whole disk.
-  disk_->badSectors = {250};
+  // The drive stopped answering at 2700: the image holds 2700 sectors, the map the whole disk.
+  disk_->badSectors = {2700};
   disk_->badStatus = StatusNoResponse;
   FirstRead();
-  EXPECT_EQ(testing::ReadFile(path_).size(), 250u * 512u);
+  EXPECT_EQ(testing::ReadFile(path_).size(), 2700u * 512u);
   disk_->badSectors = {100};  // good in the map: a resumed read must not go there
   disk_->transfers.clear();
   const TResumeResult r = Resume(1);
-  EXPECT_EQ(r.Recovered, 2630u);
+  EXPECT_EQ(r.Recovered, 180u);
   EXPECT_TRUE(testing::ReadFile(path_) == disk_->medium);
   EXPECT_TRUE(NotGood().empty());
   ASSERT_FALSE(disk_->transfers.empty());
   EXPECT_EQ(disk_->transfers.front().first, 0u) << "the boot sector, to know the disk";
   for (size_t i = 1; i < disk_->transfers.size(); ++i) {
-    EXPECT_GE(disk_->transfers[i].first, 250u);
+    EXPECT_GE(disk_->transfers[i].first, 2700u);
     EXPECT_EQ(disk_->transfers[i].count, 1);
   }
 }
