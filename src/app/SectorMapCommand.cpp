@@ -21,13 +21,14 @@ QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 class TLogDoubleClick : public QObject {
  public:
   TLogDoubleClick(QPlainTextEdit* log, std::function<void(const QString&)> onLine)
-      : QObject(log), log_(log), onLine_(std::move(onLine)) {
-    log->viewport()->installEventFilter(this);
+      : QObject(log), log_(log), viewport_(log->viewport()), onLine_(std::move(onLine)) {
+    viewport_->installEventFilter(this);
   }
 
  protected:
+  // Events reach the filter while the log is being destroyed too: only a double click uses it.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == log_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == viewport_) {
       const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
       onLine_(log_->cursorForPosition(at).block().text());
     }
@@ -36,6 +37,7 @@ class TLogDoubleClick : public QObject {
 
  private:
   QPlainTextEdit* log_;
+  QObject* viewport_;
   std::function<void(const QString&)> onLine_;
 };
 

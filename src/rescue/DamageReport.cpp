@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "fat/DirEntry.h"
 #include "fat/FatChain.h"
 #include "fat/Listing.h"
 #include "session/FloppyImg.h"
@@ -83,7 +84,7 @@ TVolumeLayout LayoutOf(const TFloppyImg& image) {
   layout.FatBytes = image.FatBytes;
   layout.FatCount = boot.FatCount;
   layout.RootOffset = static_cast<uint32_t>(static_cast<uint32_t>(boot.FatCount) * image.FatBytes + layout.FatOffset);
-  layout.RootBytes = static_cast<uint16_t>(boot.RootEntries * 32u);
+  layout.RootBytes = static_cast<uint16_t>(boot.RootEntries * DirEntrySize);
   layout.DataOffset = static_cast<uint32_t>(image.DataOffset);
   layout.ClusterBytes = image.ClusterBytes;
   const uint32_t sectors = boot.TotalSectors != 0 ? boot.TotalSectors : boot.SectorCount;
