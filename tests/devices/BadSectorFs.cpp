@@ -5,6 +5,7 @@
 //   flaky=K  reads touching it fail with EIO until the K-th, which and all after it succeed
 //   dead     every read and write touching it fails with ENXIO, as a drive that stopped answering
 //   drop     writes to it succeed but leave the sector as it was
+//   slow     reads touching it take a fifth of a second, as a drive retrying
 #define FUSE_USE_VERSION 31
 #include <fcntl.h>
 #include <fuse.h>
@@ -27,7 +28,7 @@ int backing = -1;
 off_t backingSize = 0;
 
 struct TSectorFault {
-  enum { Bad, Flaky, Dead, Drop } kind = Bad;
+  enum { Bad, Flaky, Dead, Drop, Slow } kind = Bad;
   unsigned readsNeeded = 0;  // flaky: the read that first succeeds
   unsigned reads = 0;        // flaky: reads that touched it so far
 };
@@ -45,6 +46,7 @@ int Fault(off_t offset, size_t size, bool isRead) {
     if (f.kind == TSectorFault::Dead) return ENXIO;
     if (f.kind == TSectorFault::Bad) error = EIO;
     if (f.kind == TSectorFault::Flaky && isRead && ++f.reads < f.readsNeeded) error = EIO;
+    if (f.kind == TSectorFault::Slow && isRead) usleep(200000);
   }
   return error;
 }
@@ -61,6 +63,8 @@ bool ParseFault(const char* text) {
     f.kind = TSectorFault::Dead;
   } else if (std::strcmp(end, ":drop") == 0) {
     f.kind = TSectorFault::Drop;
+  } else if (std::strcmp(end, ":slow") == 0) {
+    f.kind = TSectorFault::Slow;
   } else if (*end != '\0') {
     return false;
   }
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
   backingSize = lseek(backing, 0, SEEK_END);
   for (int i = 3; i < argc; ++i) {
     if (!ParseFault(argv[i])) {
-      std::fprintf(stderr, "bad-sector-fs: %s: not SECTOR[:flaky=K|:dead|:drop]\n", argv[i]);
+      std::fprintf(stderr, "bad-sector-fs: %s: not SECTOR[:flaky=K|:dead|:drop|:slow]\n", argv[i]);
       return 2;
     }
   }

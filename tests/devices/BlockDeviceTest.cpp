@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "drive/BlockDeviceDrive.h"
 #include "fixtures/SampleDisk.h"
+#include "rescue/Mapfile.h"
 
 extern char** environ;
 
@@ -350,6 +351,50 @@ TEST_F(RescueTest, DravikResumesFromAMapThatGnuDdrescueWrote) {
   EXPECT_NE(r.err.find("3 of 3 recovered by reading again"), std::string::npos) << r.err;
   EXPECT_TRUE(Differ(testing::ReadFile(out)).empty());
   EXPECT_EQ(RunCommand({"ddrescuelog", "-D", out + ".map"}).exitCode, 0) << "the map says the rescue is done";
+}
+
+TEST_F(RescueTest, AReadKilledBetweenChunksLeavesAMapThatAgreesWithTheImage) {
+  // Every other chunk is slow, as a drive retrying, so the kill comes in the middle of the disk.
+  std::vector<std::string> slow;
+  for (uint32_t chunk = 1; chunk < 24; chunk += 2) slow.push_back(std::to_string(chunk * 120) + ":slow");
+  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", slow);
+  ASSERT_TRUE(mount.Ready());
+  TLoopDevice loop(mount.File(), {"--direct-io=on"});
+  ASSERT_FALSE(loop.Name().empty());
+  const std::string env = "TMPDIR=" + dir_.Path();
+  std::vector<std::string> argv{"env", env, Cli, "read", "--device", loop.Name()};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawnp(&pid, "env", &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Killed once the read has kept its map for a while: well before its 2.4 s of slow chunks end.
+  for (int i = 0; i < 100 && access((dir_ / "~DiskImage~/a.img.map").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the read ended before it was killed";
+
+  const std::vector<uint8_t> image = testing::ReadFile(dir_ / "~DiskImage~/a.img");
+  SectorStates states;
+  std::string error;
+  ASSERT_TRUE(ReadMapfile(dir_ / "~DiskImage~/a.img.map", 2880, states, error)) << error;
+  uint32_t good = 0;
+  for (uint32_t s = 0; s < states.size(); ++s) {
+    if (states[s] != SectorState::Good) continue;
+    ++good;
+    ASSERT_LE((s + 1) * 512, image.size()) << "the map calls sector " << s << " good beyond the image";
+    ASSERT_TRUE(std::equal(image.begin() + s * 512, image.begin() + (s + 1) * 512, sample_.begin() + s * 512)) << s;
+  }
+  EXPECT_GT(good, 0u) << "a map was kept during the read";
+  EXPECT_LT(good, 2880u);
 }
 
 TEST_F(RescueTest, AVerifiedWriteFindsASectorThatDoesNotKeepWhatIsWritten) {
