@@ -61,6 +61,8 @@ class TForm1 : public QWidget {
   QString ImagePath;
   int LoadResult = 0;
   bool TransferRunning() const { return transfer_.Running(); }
+  // Written sectors are read back and compared (no control turns it off; tests may).
+  bool VerifyWrites = true;
 
   // Controls.
   TkvForm* kvForm1;
@@ -94,6 +96,8 @@ class TForm1 : public QWidget {
   // While a disk transfer runs no other command, drop or open acts on FloppyImg1: the controls
   // follow the transfer guard.
   void SetTransferRunning(bool Running);
+  // The end of a read's log: failed sectors, sectors still unread, and success or where it stopped.
+  void LogReadEnd(const SectorStates& States);
   // The sector map's small control beside the help button, and the log's double click.
   void SetUpSectorMap();
 
@@ -102,6 +106,8 @@ class TForm1 : public QWidget {
   // Held by every command that can start a whole-disk transfer (a path such as "A:" names a drive).
   TTransferGuard transfer_{[this](bool Running) { SetTransferRunning(Running); }};
   std::vector<uint32_t> failedSectors_;
+  int64_t stoppedAt_ = -1;        // the sector whose failure ended the last transfer
+  uint32_t sectorsNotRead_ = 0;   // left by the last read, for the offer to read them again
   TSectorMapForm* sectorMap_ = nullptr;
 };
 

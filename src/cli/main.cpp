@@ -127,10 +127,17 @@ int Run(int argc, char** argv) {
   CLI::App* read = app.add_subcommand("read", "Read the whole floppy into the working folder, then open it");
   read->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
   read->add_option("-o,--output", disk.output, "Also save the image read here");
-  read->add_flag("--force", disk.force, "Replace the output file when it exists");
-  CLI::App* write = app.add_subcommand("write", "Write an image onto the floppy (converted first when needed)");
+  read->add_flag("--force", disk.force, "Replace the output file and its map when they exist");
+  read->add_flag("--resume", disk.resume,
+                 "Read only the sectors that the map of the output (or of the working folder's image) does not call good");
+  read->add_option("--passes", disk.passes, "Passes over the sectors not yet good (default 1)")
+      ->check(CLI::Range(1, 99));
+  read->add_option("--map", disk.map, "The sector map (GNU ddrescue mapfile) to write or resume from (default OUT.map)");
+  CLI::App* write = app.add_subcommand("write", "Write an image onto the floppy (converted first when needed) and verify it");
   write->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
   write->add_option("IMAGE", path, "Image file")->required();
+  bool noVerify = false;
+  write->add_flag("--no-verify", noVerify, "Do not read the written sectors back");
 
   try {
     // The arguments as UTF-8, the core's path encoding, on every system.
@@ -158,6 +165,7 @@ int Run(int argc, char** argv) {
   if (extract->parsed()) return CommandExtract(image, path, target);
   if (save->parsed()) return CommandSave(image, path, target, force);
   if (read->parsed()) return CommandRead(image, out, disk);
+  disk.verify = !noVerify;
   return CommandWrite(image, out, path, disk);
 }
 

@@ -56,6 +56,28 @@ THandle CreateFresh(const std::string& path, int* error) {
   return fd < 0 ? FailedHandle : fd;
 }
 
+THandle OpenForUpdate(const std::string& path, int* error) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) fd = KeepAwayFromStandardStreams(fd);
+  if (fd < 0) {
+    *error = errno;
+    return FailedHandle;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    return FailedHandle;
+  }
+  *error = 0;
+  return fd;
+}
+
+bool GrowTo(THandle handle, uint64_t size) {
+  if (static_cast<uint64_t>(HandleSize(handle)) >= size) return true;
+  return ftruncate(handle, static_cast<off_t>(size)) == 0;
+}
+
 void CloseHandle(THandle& handle) {
   if (handle > 0) {
     close(handle);

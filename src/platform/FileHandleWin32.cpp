@@ -69,6 +69,33 @@ THandle CreateFresh(const std::string& path, int* error) {
   return HandleToInt(file);
 }
 
+THandle OpenForUpdate(const std::string& path, int* error) {
+  const std::wstring wide = WidePath(path);
+  // No sharing, as for reading: nobody else writes the image while sectors are merged into it.
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return Failed(error, folder ? EISDIR : ErrnoFromWinError(code));
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    return Failed(error, EINVAL);
+  }
+  *error = 0;
+  return HandleToInt(file);
+}
+
+bool GrowTo(THandle handle, uint64_t size) {
+  if (static_cast<uint64_t>(HandleSize(handle)) >= size) return true;
+  // Windows reads the bytes between the old end and the new one as zeros.
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(IntToHandle(handle), FileEndOfFileInfo, &end, sizeof end);
+}
+
 void CloseHandle(THandle& handle) {
   if (handle > 0) {
     ::CloseHandle(IntToHandle(handle));

@@ -13,6 +13,7 @@
 #include "fat/DirTreeNode.h"
 #include "fat/ExtractReport.h"
 #include "platform/FileHandle.h"
+#include "rescue/SectorState.h"
 #include "platform/SameFile.h"
 #include "session/BootParams.h"
 
@@ -97,6 +98,8 @@ class TFloppyImg {
   TDriveFactory MakeDrive = DefaultDriveBackend;
   // The host's processing of pending messages, run once per chunk of a whole-disk transfer.
   std::function<void()> ProcessMessages;
+  // Told of every sector's outcome in a whole-disk read or write, when the host sets it.
+  SectorOutcomeSink* SectorOutcomes = nullptr;
   // Why the drive of the last whole-disk transfer did not open (empty when it did).
   std::string LastDriveError;
 

@@ -19,7 +19,9 @@ namespace dravik {
 // Flags of MessageBox, in the platform's message-box numbering.
 constexpr uint32_t MbOk = 0x00;
 constexpr uint32_t MbOkCancel = 0x01;
+constexpr uint32_t MbYesNo = 0x04;
 constexpr uint32_t MbIconStop = 0x10;
+constexpr uint32_t MbIconQuestion = 0x20;
 constexpr uint32_t MbIconExclamation = 0x30;
 
 // Results of the message dialog's buttons, in the platform's numbering.

@@ -327,10 +327,11 @@ TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {
   disk->writeProtected = false;
   AnswerNextDialog("确定", &result);
   form->ButtonWriteDiskClick();
-  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功，校验无误!"));
 
-  // A drive that does not open.
+  // A drive that does not open (asked first whether to read only the sector left unread).
   disk->refuseOpen = true;
+  AnswerNextDialog("否");
   form->ButtonLoadDiskClick();
   EXPECT_EQ(LogLines(*form).last(), QString::fromUtf8("软盘读取失败，请检查是否其他进程在访问软盘！"));
   EXPECT_EQ(form->ImagePath, " ");
@@ -365,7 +366,7 @@ TEST_F(MainWindowTest, EveryPathToTheDriveHoldsTheTransferGuard) {
       {"extract after A:", {"A:"}, &TForm1::ButtonExtractClick, "文件解压完毕!"},
       {"open A:", {}, nullptr, nullptr},
       {"read", {}, &TForm1::ButtonLoadDiskClick, nullptr},
-      {"write", {QString::fromStdString(dir_ / "copy.img")}, &TForm1::ButtonWriteDiskClick, "写盘成功!"},
+      {"write", {QString::fromStdString(dir_ / "copy.img")}, &TForm1::ButtonWriteDiskClick, "写盘成功，校验无误!"},
   };
   for (const Case& c : cases) {
     auto form = Window(c.arguments);
@@ -428,8 +429,77 @@ TEST_F(MainWindowTest, TheFloppyCanBeAnImageFileNamedByTheEnvironment) {
   AnswerNextDialog("确定", &result);
   form->ButtonWriteDiskClick();
   unsetenv("DRAVIK_DRIVE_A");
-  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功，校验无误!"));
   EXPECT_TRUE(testing::ReadFile(dir_ / "drive-a.img") == other.Build());
+}
+
+TEST_F(MainWindowTest, AReadWithUnreadSectorsOffersToReadOnlyThoseAgain) {
+  auto form = Window({});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
+  disk->timing.retries = 0;
+  disk->flakySectors = {{300, 3}};  // read on the third try: the chunk, alone, then once more
+  disk->badSectors = {700};
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  form->ButtonLoadDiskClick();
+  EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("2个扇区未能读出，再按“读取软盘介质”可只重读这些扇区")));
+  const std::string image = form->ImagePath.toStdString();
+  EXPECT_EQ(testing::ReadFile(image + ".map").empty(), false) << "the map beside the image";
+
+  // Yes: one pass over the two sectors, into the same image.
+  TDialogAnswer question;
+  AnswerNextDialog("是", &question);
+  disk->transfers.clear();
+  form->ButtonLoadDiskClick();
+  EXPECT_EQ(question.text, QString::fromUtf8("上次读盘有2个扇区未能读出，是否只重读这些扇区到同一镜像？"));
+  EXPECT_EQ(disk->transfers.size(), 3u) << "the boot sector, 300 and 700";
+  QStringList log = LogLines(*form);
+  EXPECT_EQ(log.last(), "Floppy disk read success!");
+  EXPECT_TRUE(log.contains(QString::fromUtf8("Error: 扇区 700 (1)")));
+  EXPECT_TRUE(log.contains(QString::fromUtf8("1个扇区未能读出，再按“读取软盘介质”可只重读这些扇区")));
+  std::vector<uint8_t> expected = disk->medium;
+  std::fill_n(expected.begin() + 700 * 512, 512, 0);
+  EXPECT_TRUE(testing::ReadFile(image) == expected);
+
+  // Another disk in the drive is refused; the offer stays.
+  const std::vector<uint8_t> first = disk->medium;
+  disk->medium = fixtures::PatternedDisk(2880, 0xF0, 2880, 9);
+  AnswerNextDialog("是");
+  form->ButtonLoadDiskClick();
+  EXPECT_EQ(LogLines(*form).last(), QString::fromUtf8("驱动器中的软盘不是上次读取的那张，没有重读任何扇区"));
+  EXPECT_TRUE(testing::ReadFile(image) == expected);
+
+  // No: read from scratch. A drive that stops answering ends the read without a success line.
+  disk->medium = first;
+  disk->badSectors = {250};
+  disk->badStatus = StatusNoResponse;
+  AnswerNextDialog("否");
+  form->ButtonLoadDiskClick();
+  log = LogLines(*form);
+  EXPECT_EQ(log.last(), QString::fromUtf8("读盘在扇区250中止，镜像共250个扇区"));
+  EXPECT_FALSE(log.contains("Floppy disk read success!"));
+}
+
+TEST_F(MainWindowTest, AWriteIsReadBackUnlessTurnedOff) {
+  auto form = Window({QString::fromStdString(Samples + "/sample.img")});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium.assign(2880 * 512, 0xF6);
+  disk->droppedWrites = {17};
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  std::vector<std::pair<int, int>> bar;
+  form->FloppyImg1.ProcessMessages = [&] { bar.push_back({form->ProgressBar1->value(), form->ProgressBar1->maximum()}); };
+  TDialogAnswer result;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘失败! 校验不符: 扇区 17 (1)"));
+  EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("Error: 扇区17  校验: 读回的数据与镜像不同")));
+  ASSERT_EQ(bar.size(), 48u) << "24 chunks written, 24 read back";
+  EXPECT_EQ(bar[24], std::make_pair(1, 24)) << "the bar runs again for the verify pass";
+
+  form->VerifyWrites = false;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
 }
 
 }  // namespace

@@ -258,6 +258,81 @@ TEST(Cli, NamesWithSeparatorsOrControlCharactersCannotForgeOutput) {
   EXPECT_NE(missing.err.find("name\\x0Awith\\x1B[31mcontrols.img\\x7F: No such file"), std::string::npos) << missing.err;
 }
 
+TEST(Cli, ReadChecksItsOutputBeforeTouchingTheDrive) {
+  // A file stands in for the drive; the working folder is the test's own.
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "drive.img", disk);
+  const std::string workImage = dir / "~DiskImage~/a.img";
+  auto read = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  ASSERT_EQ(read({}).exitCode, 0);
+  testing::WriteFile(workImage, {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+  testing::WriteFile(dir / "out.img", {'o', 'l', 'd'});
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"-o", dir / "out.img"}, "out.img: already exists (--force replaces it)"},
+      {{"-o", workImage, "--force"}, "a.img: is the working folder's image"},
+  };
+  for (const Case& c : cases) {
+    TCommandResult r = read(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "the drive was read: " << c.error;
+    EXPECT_EQ(testing::ReadFile(workImage), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'})) << c.error;
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "out.img"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+  TCommandResult r = read({"-o", dir / "out.img", "--force"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("read 2880 sectors, 0 failed\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
+}
+
+TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
+  auto read = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  TCommandResult r = read({"-o", dir / "out.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<uint8_t> map = testing::ReadFile(dir / "out.img.map");
+  EXPECT_FALSE(map.empty()) << "a map beside the output";
+  r = read({"-o", dir / "out.img", "--resume", "--passes", "2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("read 2880 sectors, 0 failed; 0 of 0 recovered by reading again\n"), std::string::npos) << r.err;
+
+  testing::WriteFile(dir / "bad.img", testing::ReadFile(Sample));
+  testing::WriteFile(dir / "bad.img.map", {'0', 'x', '0', ' ', 'z', '\n'});
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string error;
+  } cases[] = {
+      {{"-o", dir / "none.img", "--resume"}, 1, dir / "none.img: no such image to resume"},
+      {{"-o", dir / "drive.img", "--resume"}, 1, dir / "drive.img.map: no map of " + dir / "drive.img"},
+      {{"-o", dir / "bad.img", "--resume"}, 1, dir / "bad.img.map"},
+      {{"-o", dir / "bad.img", "--resume", "--map", dir / "none.map"}, 1, dir / "none.map: no map of"},
+      {{"-o", dir / "out.img", "--resume", "--passes", "0"}, 2, "--passes"},
+  };
+  for (const Case& c : cases) {
+    r = read(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.error;
+  }
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img.map") == map);
+}
+
 TEST(Cli, ExtractWritesTheTreeOfEverySample) {
   for (const fixtures::TSample& sample : fixtures::Samples()) {
     TScratchDir dir;
