@@ -1,7 +1,8 @@
 // dravik-cli as scripts meet it: output of every command, encodings, JSON, exit codes.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
+
+#include <cstdlib>
 
 #include "TestSupport.h"
 #include "fixtures/Fat12Builder.h"
@@ -24,6 +25,21 @@ std::vector<std::string> Lines(const std::string& text) {
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(text.substr(start, end - start));
   return lines;
+}
+
+// Runs the command with its working folder in folder: TMPDIR on Linux, TMP (GetTempPathW) on Windows.
+TCommandResult RunInWorkFolder(const std::string& folder, std::vector<std::string> argv) {
+#ifdef _WIN32
+  const char* old = std::getenv("TMP");
+  const std::string saved = old != nullptr ? old : "";
+  testing::SetEnvironment("TMP", folder + "\\");
+  TCommandResult r = RunCommand(argv);
+  testing::SetEnvironment("TMP", saved);
+  return r;
+#else
+  argv.insert(argv.begin(), {"env", "TMPDIR=" + folder});
+  return RunCommand(argv);
+#endif
 }
 
 TEST(Samples, TheBundledSamplesAreWhatTheWritersMake) {
@@ -265,9 +281,9 @@ TEST(Cli, ReadChecksItsOutputBeforeTouchingTheDrive) {
   testing::WriteFile(dir / "drive.img", disk);
   const std::string workImage = dir / "~DiskImage~/a.img";
   auto read = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv);
+    return RunInWorkFolder(dir.Path(), argv);
   };
   ASSERT_EQ(read({}).exitCode, 0);
   testing::WriteFile(workImage, {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
@@ -299,9 +315,9 @@ TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
   TScratchDir dir;
   testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
   auto read = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv);
+    return RunInWorkFolder(dir.Path(), argv);
   };
   TCommandResult r = read({"-o", dir / "out.img"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
