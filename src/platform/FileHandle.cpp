@@ -50,7 +50,13 @@ THandle OpenForReading(const std::string& path, int* error) {
 }
 
 THandle CreateFresh(const std::string& path, int* error) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  // An older file goes first and the new one must not exist yet: a file planted under the name,
+  // or a link to somewhere else, is never opened and written into.
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    *error = errno;
+    return FailedHandle;
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd >= 0) fd = KeepAwayFromStandardStreams(fd);
   *error = fd < 0 ? errno : 0;
   return fd < 0 ? FailedHandle : fd;

@@ -17,8 +17,9 @@ constexpr THandle FailedHandle = -1;
 // never blocks the caller. On failure returns FailedHandle and sets *error to an errno value.
 THandle OpenForReading(const std::string& path, int* error);
 
-// Creates path anew for reading and writing (emptying an older file of that name), never through
-// a symbolic link. On failure returns FailedHandle and sets *error.
+// Creates path anew for reading and writing: an older file of that name is removed and a new one
+// made, never through a symbolic link and never reusing what stood there. On failure returns
+// FailedHandle and sets *error.
 THandle CreateFresh(const std::string& path, int* error);
 
 // Closes the handle when it is open and sets it to NoHandle; -1 and 0 are left unchanged.

@@ -2,6 +2,7 @@
 // from a drive and converted images. A shared /tmp is open to every user, so it is checked first.
 #include "platform/WorkFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,16 +30,27 @@ TWorkFolder PrepareWorkFolder() {
     folder.Error = folder.Path + ": cannot create the working folder: " + std::strerror(errno);
     return folder;
   }
+  // Judged and mended through one descriptor, so that the folder cannot be swapped in between.
+  const int fd = open(folder.Path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
-  if (lstat(folder.Path.c_str(), &st) != 0) {
+  if (fd < 0) {
+    const int openError = errno;
+    struct stat link {};
+    const bool isLink = lstat(folder.Path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    folder.Error = isLink                  ? folder.Path + ": refusing a working folder that is a symbolic link"
+                   : openError == ENOTDIR ? folder.Path + ": the working folder is not a folder"
+                                          : folder.Path + ": " + std::strerror(openError);
+    return folder;
+  }
+  if (fstat(fd, &st) != 0) {
     folder.Error = folder.Path + ": " + std::strerror(errno);
-  } else if (S_ISLNK(st.st_mode)) {
-    folder.Error = folder.Path + ": refusing a working folder that is a symbolic link";
-  } else if (!S_ISDIR(st.st_mode)) {
-    folder.Error = folder.Path + ": the working folder is not a folder";
   } else if (st.st_uid != geteuid()) {
     folder.Error = folder.Path + ": refusing a working folder owned by another user";
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && fchmod(fd, 0700) != 0) {
+    // Others who can write into the folder could plant or swap the files we convert into.
+    folder.Error = folder.Path + ": refusing a working folder that others can write to: " + std::strerror(errno);
   }
+  close(fd);
   return folder;
 }
 
