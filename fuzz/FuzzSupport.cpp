@@ -1,45 +1,71 @@
-// What the fuzz targets share: the input as an image file on disk, and a scratch folder.
+// What the image fuzz targets share: the input as an image file kept in memory, a working folder
+// on a memory file system, and one run of the session as the command-line program makes it.
 #include "FuzzSupport.h"
 
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
+
+#include "session/FloppyImg.h"
 
 namespace dravik::fuzz {
 
 namespace {
-std::string ScratchBase() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/dravik-fuzz-" + std::to_string(getpid());
-}
-}  // namespace
+namespace fs = std::filesystem;
 
-std::string WriteImage(const std::vector<uint8_t>& bytes) {
-  const std::string path = ScratchBase() + ".img";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
+bool OnMemoryFileSystem(const char* path) {
+  struct statfs st {};
+  return statfs(path, &st) == 0 && st.f_type == TMPFS_MAGIC;
 }
 
-std::vector<uint8_t> AsRawImage(const uint8_t* data, size_t size) {
-  constexpr size_t MaxSectors = 2880;
-  const size_t sectors = std::clamp<size_t>((size + 511) / 512, 1, MaxSectors);
-  std::vector<uint8_t> image(sectors * 512, 0);
-  std::copy_n(data, std::min(size, image.size()), image.begin());
-  image[11] = 0x00;
-  image[12] = 0x02;
-  image[19] = static_cast<uint8_t>(sectors);
-  image[20] = static_cast<uint8_t>(sectors >> 8);
-  return image;
+// The scratch folder of this process, on a tmpfs: the working folder (TMPDIR) and the extraction
+// target live there, so that converted and extracted files never reach a disk. Made once.
+const fs::path& Scratch() {
+  static const fs::path scratch = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+    if (!OnMemoryFileSystem(base.c_str()) && OnMemoryFileSystem("/dev/shm") && access("/dev/shm", W_OK) == 0)
+      base = "/dev/shm";
+    std::string pattern = base + "/dravik-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder in " + base);
+    setenv("TMPDIR", pattern.c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(Scratch(), ec);
+    });
+    return fs::path(pattern);
+  }();
+  return scratch;
 }
 
+// The in-memory file behind MemoryImage, refilled for every input.
+int MemoryFile() {
+  static const int fd = [] {
+    const int made = memfd_create("dravik-fuzz-image", MFD_CLOEXEC);
+    if (made < 0) throw std::runtime_error("memfd_create failed");
+    return made;
+  }();
+  return fd;
+}
+
+std::string Fill(const uint8_t* data, size_t size, size_t fileSize) {
+  const int fd = MemoryFile();
+  if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(fileSize)) != 0 ||
+      pwrite(fd, data, std::min(size, fileSize), 0) != static_cast<ssize_t>(std::min(size, fileSize)))
+    throw std::runtime_error("cannot fill the in-memory image");
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Emptied before each extraction. Folders left read-only by the last one must open up first.
 std::string FreshFolder() {
-  namespace fs = std::filesystem;
-  const fs::path folder = ScratchBase() + ".d";
+  const fs::path folder = Scratch() / "extracted";
   std::error_code ec;
-  // Read-only folders from the last run must open up before they can go.
   if (fs::exists(folder, ec))
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
@@ -47,6 +73,29 @@ std::string FreshFolder() {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(folder, ec);
   return folder;
+}
+}  // namespace
+
+std::string MemoryImage(const uint8_t* data, size_t size) { return Fill(data, size, size); }
+
+std::string MemoryRawImage(const uint8_t* data, size_t size) {
+  constexpr size_t MaxSectors = 5760;
+  const size_t asked = size >= 21 ? (data[19] | data[20] << 8) : 0;
+  const size_t sectors = std::clamp<size_t>(std::max((size + 511) / 512, asked), 1, MaxSectors);
+  const std::string path = Fill(data, size, sectors * 512);
+  const uint8_t fields[] = {0x00, 0x02, static_cast<uint8_t>(sectors), static_cast<uint8_t>(sectors >> 8)};
+  if (pwrite(MemoryFile(), fields, 2, 11) != 2 || pwrite(MemoryFile(), fields + 2, 2, 19) != 2)
+    throw std::runtime_error("cannot fill the in-memory image");
+  return path;
+}
+
+void RunSession(const std::string& path) {
+  Scratch();  // the working folder must be on the tmpfs before the session makes it
+  TFloppyImg image;
+  image.TestInfo = [](TFloppyImg*, const std::string&) {};
+  if (image.LoadImage(path) == LoadNothing) return;
+  image.ListTree(image.Root.get());
+  image.ExtractTree(image.Root.get(), FreshFolder());
 }
 
 }  // namespace dravik::fuzz

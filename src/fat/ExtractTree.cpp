@@ -11,6 +11,7 @@
 #include "fat/FatChain.h"
 #include "platform/DosAttributes.h"
 #include "platform/DosStamp.h"
+#include "platform/FileName.h"
 #include "platform/GbkText.h"
 #include "session/FloppyImg.h"
 
@@ -79,7 +80,7 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
 
   std::vector<uint8_t> buffer(ClusterBytes);
   auto writeFile = [&](int parent, const TDirTreeNode& node) {
-    const std::string name = GbkToUtf8(node.Name);
+    const std::string name = GbkToFileName(node.Name);
     // Replaced, not written into: an older file of that name, or a symbolic link planted there,
     // goes first, and the new file must be a new one.
     unlinkat(parent, name.c_str(), 0);
@@ -111,7 +112,7 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
   std::vector<TOpenFolder> open;
   auto enter = [&](int parent, const TDirTreeNode& node) {
     // The root writes into the chosen folder itself.
-    const int fd = node.Name.empty() ? fcntl(parent, F_DUPFD_CLOEXEC, 3) : EnterFolder(parent, GbkToUtf8(node.Name));
+    const int fd = node.Name.empty() ? fcntl(parent, F_DUPFD_CLOEXEC, 3) : EnterFolder(parent, GbkToFileName(node.Name));
     if (fd >= 0) open.push_back({fd, &node, node.FirstChild.get()});
   };
 
