@@ -54,19 +54,24 @@ int MemoryFile() {
   return fd;
 }
 
+// Cut to the new bytes first, so that nothing of a longer input stays behind the new one; the
+// pages of the bytes kept are reused, and the rest up to fileSize reads as zeros.
 std::string Fill(const uint8_t* data, size_t size, size_t fileSize) {
   const int fd = MemoryFile();
-  if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(fileSize)) != 0 ||
-      pwrite(fd, data, std::min(size, fileSize), 0) != static_cast<ssize_t>(std::min(size, fileSize)))
+  const size_t bytes = std::min(size, fileSize);
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0 || pwrite(fd, data, bytes, 0) != static_cast<ssize_t>(bytes) ||
+      ftruncate(fd, static_cast<off_t>(fileSize)) != 0)
     throw std::runtime_error("cannot fill the in-memory image");
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// Emptied before each extraction. Folders left read-only by the last one must open up first.
+// Emptied before each extraction. Folders left read-only by the last one must open up first
+// (unless they could go as they are).
 std::string FreshFolder() {
   const fs::path folder = Scratch() / "extracted";
   std::error_code ec;
-  if (fs::exists(folder, ec))
+  fs::remove_all(folder, ec);
+  if (ec && fs::exists(folder, ec))
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
       if (it->is_directory(ec) && !it->is_symlink(ec))

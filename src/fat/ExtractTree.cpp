@@ -47,6 +47,9 @@ void FinishFolder(const TFloppyImg& image, int fd, const TDirTreeNode& folder) {
   if (folder.Attr & AttrReadOnly) ClearWritePermission(fd);
 }
 
+// The most bytes of a file copied in one read and one write.
+constexpr size_t MaxRunBytes = size_t{1} << 20;
+
 struct TOpenFolder {
   int fd;
   const TDirTreeNode* folder;
@@ -89,6 +92,18 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
     std::vector<bool> visited(LastChainCluster + 1, false);
     const auto size = static_cast<uint32_t>(node.Size);
     uint64_t out = 0;
+    // Clusters that follow each other in the image are copied in one piece, up to a bounded size.
+    uint64_t runAt = 0;
+    size_t runBytes = 0;
+    bool imageEnded = false;
+    const auto copyRun = [&] {
+      if (buffer.size() < runBytes) buffer.resize(runBytes);
+      const size_t got = ReadAt(ImageHandle, runAt, buffer.data(), runBytes);
+      WriteAt(fd, out, buffer.data(), got);
+      out += got;
+      imageEnded = got < runBytes;  // the chain runs beyond the end of the image
+      runBytes = 0;
+    };
     for (uint16_t c = node.FirstCluster; ClusterBytes > 0 && ContinuesChain(c) && !visited[c];) {
       visited[c] = true;
       const uint16_t next = FatEntry(c);
@@ -96,12 +111,14 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
       const bool last = !ContinuesChain(next) || visited[next];
       size_t length = ClusterBytes;
       if (last && size % ClusterBytes != 0) length = size % ClusterBytes;
-      const size_t got = ReadAt(ImageHandle, ClusterOffset(c), buffer.data(), length);
-      WriteAt(fd, out, buffer.data(), got);
-      out += got;
-      if (got < length) break;  // the chain runs beyond the end of the image
+      const uint64_t at = ClusterOffset(c);
+      if (runBytes > 0 && (at != runAt + runBytes || runBytes + length > MaxRunBytes)) copyRun();
+      if (imageEnded) break;
+      if (runBytes == 0) runAt = at;
+      runBytes += length;
       c = next;
     }
+    if (runBytes > 0 && !imageEnded) copyRun();
     SetFileTimes(fd, node.CreateStamp, node.AccessStamp, node.WriteStamp);
     StoreCreationStamp(fd, node.CreateStamp, node.CreateFine);
     StoreAttrByte(fd, static_cast<uint8_t>(node.Attr));

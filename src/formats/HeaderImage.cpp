@@ -98,11 +98,7 @@ bool TFloppyImg::ConvertHeaderImage(THandle Source, THandle Dest) {
     out += trackBytes;
   }
   const int64_t zeroTracks = (static_cast<int64_t>(Boot.TotalSectors) - sectors) / spt;
-  std::fill(track.begin(), track.end(), 0);
-  for (int64_t k = 0; k < zeroTracks; ++k) {
-    WriteAt(Dest, out, track.data(), trackBytes);
-    out += trackBytes;
-  }
+  if (zeroTracks > 0) WriteZerosAt(Dest, out, static_cast<uint64_t>(zeroTracks) * trackBytes);
   return true;
 }
 

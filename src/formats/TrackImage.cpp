@@ -120,7 +120,10 @@ bool TFloppyImg::ExpandTrackImage(THandle Source, THandle Dest) {
         // A block that decodes short leaves zeros, never the bytes of the side before.
         DecodeBlock(block, track);
       }
-      if (WriteAt(Dest, out, track.data(), track.size()) < track.size()) result = false;
+      // Empty sides are most of a typical disk: past the end of Dest they cost no page.
+      const bool empty = std::all_of(track.begin(), track.end(), [](uint8_t b) { return b == 0; });
+      const size_t put = empty ? WriteZerosAt(Dest, out, track.size()) : WriteAt(Dest, out, track.data(), track.size());
+      if (put < track.size()) result = false;
       out += track.size();
     }
   }

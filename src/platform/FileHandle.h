@@ -34,6 +34,10 @@ size_t ReadAt(THandle handle, uint64_t offset, void* buffer, size_t length);
 // Writes length bytes at offset; returns how many were written before an error.
 size_t WriteAt(THandle handle, uint64_t offset, const void* buffer, size_t length);
 
+// Writes length zero bytes at offset, as WriteAt would; at or beyond the end of the file it extends
+// the file instead, which reads back as zeros without a page written. Returns how many were set.
+size_t WriteZerosAt(THandle handle, uint64_t offset, uint64_t length);
+
 // Hands out a descriptor of 3 or above for fd (closing fd when it had to move it), or -1.
 int KeepAwayFromStandardStreams(int fd);
 

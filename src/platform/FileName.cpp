@@ -21,37 +21,32 @@ std::string Escape(unsigned char byte) {
 
 std::string GbkToFileName(std::string_view gbk) {
   if (gbk == "." || gbk == "..") return gbk.size() == 1 ? "%2E" : "%2E%2E";
-  // The name as pieces: the escapes of bytes that do not decode, and the bytes of decoded text.
-  struct TPiece {
-    std::string bytes;
-    bool escape;
-  };
-  std::vector<TPiece> pieces;
-  const auto addText = [&pieces](const std::string& text) {
-    for (char c : text) pieces.push_back({std::string(1, c), false});
-  };
-  std::string text = GbkToUtf8(gbk, [&](unsigned char bad, std::string& out) {
-    addText(out);
-    out.clear();
-    pieces.push_back({Escape(bad), true});
+  // Where each escape of a byte that does not decode starts in the text.
+  std::vector<size_t> escapes;
+  const std::string text = GbkToUtf8(gbk, [&escapes](unsigned char bad, std::string& out) {
+    escapes.push_back(out.size());
+    out += Escape(bad);
   });
-  addText(text);
-
-  // Built from the end, reversed, so that a "%" sees what follows it in the result.
-  std::string reversed;
-  const auto hexFollows = [&reversed] {
-    const size_t n = reversed.size();
-    return n >= 2 && std::isxdigit(static_cast<unsigned char>(reversed[n - 1])) &&
-           std::isxdigit(static_cast<unsigned char>(reversed[n - 2]));
-  };
-  for (size_t i = pieces.size(); i-- > 0;) {
-    std::string piece = std::move(pieces[i].bytes);
-    const char c = piece[0];
-    if (!pieces[i].escape && (c == '/' || c == '\0' || (c == '%' && hexFollows())))
-      piece = Escape(static_cast<unsigned char>(c));
-    reversed.append(piece.rbegin(), piece.rend());
+  const auto isHex = [&text](size_t i) { return i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); };
+  std::string name;
+  name.reserve(text.size());
+  size_t nextEscape = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (nextEscape < escapes.size() && escapes[nextEscape] == i) {
+      name.append(text, i, 3);
+      i += 2;
+      ++nextEscape;
+      continue;
+    }
+    // Whatever follows in the result starts with "%" (an escape) or is the text itself, so a "%"
+    // reads as an escape exactly when two hex digits of text follow it.
+    const char c = text[i];
+    if (c == '/' || c == '\0' || (c == '%' && isHex(i + 1) && isHex(i + 2)))
+      name += Escape(static_cast<unsigned char>(c));
+    else
+      name += c;
   }
-  return std::string(reversed.rbegin(), reversed.rend());
+  return name;
 }
 
 }  // namespace dravik
