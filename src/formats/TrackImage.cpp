@@ -112,17 +112,17 @@ bool TFloppyImg::ExpandTrackImage(THandle Source, THandle Dest) {
       const size_t entry = 2 * t + h;
       // A side beyond the end of the map is not stored.
       const bool stored = entry < mapEntries && CopyHeader[TrackMapStart + entry] != SideAbsent;
-      std::fill(track.begin(), track.end(), 0);
       bool complete = true;
-      if (stored && ReadBlock(Source, in, block, &complete)) {
+      const bool decoded = stored && ReadBlock(Source, in, block, &complete);
+      if (decoded) {
         if (!complete) result = false;
         in += 2 + block.size();
         // A block that decodes short leaves zeros, never the bytes of the side before.
+        std::memset(track.data(), 0, track.size());
         DecodeBlock(block, track);
       }
-      // Empty sides are most of a typical disk: past the end of Dest they cost no page.
-      const bool empty = std::all_of(track.begin(), track.end(), [](uint8_t b) { return b == 0; });
-      const size_t put = empty ? WriteZerosAt(Dest, out, track.size()) : WriteAt(Dest, out, track.data(), track.size());
+      // Sides not stored are most of a typical image: past the end of Dest they cost no page.
+      const size_t put = decoded ? WriteAt(Dest, out, track.data(), track.size()) : WriteZerosAt(Dest, out, track.size());
       if (put < track.size()) result = false;
       out += track.size();
     }
