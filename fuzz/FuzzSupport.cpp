@@ -5,9 +5,11 @@
 #include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/statfs.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -24,6 +26,21 @@ bool OnMemoryFileSystem(const char* path) {
   return statfs(path, &st) == 0 && st.f_type == TMPFS_MAGIC;
 }
 
+constexpr const char* ScratchPrefix = "dravik-fuzz-";
+
+// libFuzzer ends a run without the process's exit handlers, so each run clears away the scratch
+// folders of runs whose process is gone.
+void RemoveAbandonedScratch(const fs::path& base) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename();
+    if (!name.starts_with(ScratchPrefix)) continue;
+    const std::string pid = name.substr(std::char_traits<char>::length(ScratchPrefix));
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+  }
+}
+
 // The scratch folder of this process, on a tmpfs: the working folder (TMPDIR) and the extraction
 // target live there, so that converted and extracted files never reach a disk. Made once.
 const fs::path& Scratch() {
@@ -32,14 +49,18 @@ const fs::path& Scratch() {
     std::string base = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
     if (!OnMemoryFileSystem(base.c_str()) && OnMemoryFileSystem("/dev/shm") && access("/dev/shm", W_OK) == 0)
       base = "/dev/shm";
-    std::string pattern = base + "/dravik-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch folder in " + base);
-    setenv("TMPDIR", pattern.c_str(), 1);
+    RemoveAbandonedScratch(base);
+    const fs::path folder = fs::path(base) / (ScratchPrefix + std::to_string(getpid()));
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (!fs::create_directory(folder, ec)) throw std::runtime_error("cannot make a scratch folder in " + base);
+    fs::permissions(folder, fs::perms::owner_all, ec);
+    setenv("TMPDIR", folder.c_str(), 1);
     std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Scratch(), ec);
+      std::error_code ignored;
+      fs::remove_all(Scratch(), ignored);
     });
-    return fs::path(pattern);
+    return folder;
   }();
   return scratch;
 }
