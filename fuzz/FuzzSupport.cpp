@@ -43,8 +43,9 @@ void RemoveAbandonedScratch(const fs::path& base) {
 
 // The scratch folder of this process, on a tmpfs: the working folder (TMPDIR) and the extraction
 // target live there, so that converted and extracted files never reach a disk. Made once.
+// Never destroyed, so that it is still there when the exit handler removes the folder.
 const fs::path& Scratch() {
-  static const fs::path scratch = [] {
+  static const fs::path* const scratch = [] {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
     if (!OnMemoryFileSystem(base.c_str()) && OnMemoryFileSystem("/dev/shm") && access("/dev/shm", W_OK) == 0)
@@ -60,9 +61,9 @@ const fs::path& Scratch() {
       std::error_code ignored;
       fs::remove_all(Scratch(), ignored);
     });
-    return folder;
+    return new fs::path(folder);
   }();
-  return scratch;
+  return *scratch;
 }
 
 // The in-memory file behind MemoryImage, refilled for every input.
