@@ -14,7 +14,7 @@ mkdir -p "$work/seeds" "$work/corpus" "$work/mtools"
 mtools_images=()
 if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null; then
   printf 'hello\n' >"$work/mtools/hello.txt"
-  head -c 20000 /dev/urandom >"$work/mtools/random.bin"
+  head -c 3000 /dev/urandom >"$work/mtools/random.bin"
   for kb in 1440 720; do
     image="$work/mtools/mtools-$kb.img"
     mkfs.fat -C -n MTOOLS "$image" "$kb" >/dev/null
