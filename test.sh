@@ -16,6 +16,16 @@ if command -v xvfb-run >/dev/null; then
   xvfb-run -a env QT_QPA_PLATFORM=xcb TMPDIR="$PWD/build/test-tmp" build/tests/test_skin </dev/null
 fi
 
+echo "== the Debian package (CPack) and lintian" >&2
+cmake --build build --target package >/dev/null
+deb=$(ls -t build/dravik_*.deb | head -1)
+lintian --fail-on error,warning "$deb"
+# Installing changes the machine: only when asked (.ci/run asks on its throwaway machine).
+if [ "${DRAVIK_INSTALL_TEST:-0}" = 1 ]; then
+  echo "== the Debian package installed, used and purged" >&2
+  tests/packaging/install-deb.sh "$deb"
+fi
+
 echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 configure_and_build build-sanitize -DDRAVIK_SANITIZE=ON -DDRAVIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Reads and writes a 1.44 MB loop device with dravik-cli beside `dd bs=61440` with direct I/O,
-# and reads a device with 20 bad sectors beside GNU ddrescue (when installed), as whole
-# processes run alternately; prints each time and the ratios. Needs root and loop devices.
-# Usage: bench/compare-device.sh [BUILD_DIR] [RUNS]
+# Reads and writes a 1.44 MB loop device with dravik-cli beside `dd bs=61440` with direct I/O (a
+# verified write beside dd writing and dd reading back), and rescues a device with flaky and hard
+# sectors with `read` + `read --resume --passes N` beside GNU `ddrescue -d -r N` (when installed),
+# as whole processes; prints each time, the ratios and the sectors recovered. Needs root.
+# Usage: bench/compare-device.sh [BUILD_DIR] [RUNS] [PASSES]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
+passes=${3:-3}
 [ "$(id -u)" -eq 0 ] || { echo "needs root for loop devices" >&2; exit 1; }
 work=$(mktemp -d /tmp/dravik-device-XXXXXX)
 loops=()
 cleanup() {
   for l in "${loops[@]}"; do losetup -d "$l" 2>/dev/null || true; done
+  [ -n "${faulty:-}" ] && losetup -d "$faulty" 2>/dev/null || true
   if mountpoint -q "$work/mnt" 2>/dev/null; then umount "$work/mnt"; fi
   [ -n "${fuse_pid:-}" ] && wait "$fuse_pid" 2>/dev/null || true
   rm -rf "$work"
@@ -30,20 +33,60 @@ ratio() {  # ratio LABEL OURS THEIRS THEIR_LABEL
 ours=$(elapsed "$build/src/dravik-cli" read --device "$loop")
 theirs=$(elapsed dd if="$loop" of=/dev/null bs=61440 iflag=direct)
 ratio "dravik-cli read" "$ours" "$theirs" "dd bs=61440 iflag=direct (read)"
-ours=$(elapsed "$build/src/dravik-cli" write --device "$loop" "$work/full.img")
+ours=$(elapsed "$build/src/dravik-cli" write --no-verify --device "$loop" "$work/full.img")
 theirs=$(elapsed dd if="$work/full.img" of="$loop" bs=61440 oflag=direct)
-ratio "dravik-cli write" "$ours" "$theirs" "dd bs=61440 oflag=direct (write)"
+ratio "dravik-cli write --no-verify" "$ours" "$theirs" "dd bs=61440 oflag=direct (write)"
+ours=$(elapsed "$build/src/dravik-cli" write --device "$loop" "$work/full.img")
+theirs=$(elapsed sh -c "dd if='$work/full.img' of='$loop' bs=61440 oflag=direct && dd if='$loop' of=/dev/null bs=61440 iflag=direct")
+ratio "dravik-cli write (verified)" "$ours" "$theirs" "dd write + dd read back"
 
-if [ -x "$build/tests/bad-sector-fs" ] && command -v ddrescue >/dev/null; then
-  mkdir "$work/mnt"
-  "$build/tests/bad-sector-fs" "$work/full.img" "$work/mnt" $(seq 100 137 2900 | head -n 20) 2>/dev/null &
+if [ ! -x "$build/tests/bad-sector-fs" ] || ! command -v ddrescue >/dev/null; then
+  echo "rescue comparison skipped: needs tests/bad-sector-fs (libfuse3) and ddrescue (gddrescue)" >&2
+  exit 0
+fi
+# 20 flaky sectors, readable on their 2nd to 5th read, and 5 hard ones, the same for both tools;
+# every rescue starts on a freshly mounted device, so that the flaky sectors start afresh.
+faults=()
+for i in $(seq 0 19); do faults+=("$((97 + i * 139)):flaky=$((2 + i % 4))"); done
+for s in 333 1201 1202 2222 2800; do faults+=("$s"); done
+mkdir "$work/mnt"
+mount_faulty() {
+  "$build/tests/bad-sector-fs" "$work/full.img" "$work/mnt" "${faults[@]}" 2>/dev/null &
   fuse_pid=$!
   for _ in $(seq 50); do [ -e "$work/mnt/disk.img" ] && break; sleep 0.1; done
-  bad=$(losetup --direct-io=on -f --show "$work/mnt/disk.img")
-  loops+=("$bad")
-  ours=$(elapsed "$build/src/dravik-cli" read --device "$bad")
-  theirs=$(elapsed sh -c "rm -f '$work/rescue.img' '$work/rescue.map'; ddrescue -q '$bad' '$work/rescue.img' '$work/rescue.map'")
-  ratio "dravik-cli read, 20 bad" "$ours" "$theirs" "ddrescue (defaults), 20 bad"
-else
-  echo "bad-sector comparison skipped: needs tests/bad-sector-fs (libfuse3) and ddrescue (gddrescue)" >&2
-fi
+  faulty=$(losetup --direct-io=on -f --show "$work/mnt/disk.img")
+}
+unmount_faulty() {
+  losetup -d "$faulty"
+  umount "$work/mnt"
+  wait "$fuse_pid" 2>/dev/null || true
+  fuse_pid=
+}
+missing() {  # sectors of $1 that differ from the sound image
+  cmp -l "$work/full.img" "$1" 2>/dev/null | awk '{ print int(($1 - 1) / 512) }' | uniq | wc -l
+}
+rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took_NAME, sets lost_NAME
+  local name=$1 start end
+  shift
+  rm -f "$work/$name.img" "$work/$name.img.map"
+  mount_faulty
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || true
+  end=$(date +%s%N)
+  unmount_faulty
+  eval "took_$name=\$((took_$name + end - start))"
+  eval "lost_$name=$(missing "$work/$name.img")"
+}
+dravik_rescue() {
+  "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" || true
+  "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" --resume --passes "$passes"
+}
+gnu_rescue() { ddrescue -d -r "$passes" "$faulty" "$work/gnu.img" "$work/gnu.img.map"; }
+took_dravik=0
+took_gnu=0
+for ((i = 0; i < runs; i++)); do
+  rescue dravik dravik_rescue
+  rescue gnu gnu_rescue
+done
+ratio "dravik read + resume" "$took_dravik" "$took_gnu" "ddrescue -d -r $passes"
+echo "sectors still missing of 25 damaged: dravik-cli $lost_dravik, ddrescue $lost_gnu (5 are hard)"

@@ -17,7 +17,7 @@ elapsed() {  # elapsed NAME COMMAND...: nanoseconds for $runs runs, each into a 
   for ((i = 0; i < runs; i++)); do
     rm -rf "$work/$name"
     mkdir "$work/$name"
-    "$@" >/dev/null
+    "$@" >/dev/null 2>&1
   done
   end=$(date +%s%N)
   echo $((end - start))

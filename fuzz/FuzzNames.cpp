@@ -1,26 +1,28 @@
-// Fuzz target: names read from an image as they become file names. The input is two names (the
-// first byte says where the first ends); each file name must hold no "/" or NUL, be no dot name,
-// read back to its own name, and differ from the other's whenever the names differ.
+// Fuzz target: names read from an image as they become file names (LinuxFileName). The input is
+// two names (the first byte says where the first ends); each file name must hold no "/" or NUL,
+// be no dot name, fit a Linux name, read back to its own name unless it had to be shortened, and
+// differ from the other's whenever the names differ.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "platform/FileName.h"
+#include "fat/ExtractName.h"
 #include "platform/GbkText.h"
 
 namespace {
 
 int HexValue(char c) { return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10; }
 
-// The reading of a file name that GbkToFileName promises: "%XX" is the byte XX, and any other
+bool IsHex(const std::string& s, size_t i) { return i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i])); }
+
+// The reading of a file name that LinuxFileName promises: "%XX" is the byte XX, and any other
 // character is text, back in GBK.
 std::string ReadBack(const std::string& fileName) {
   std::string gbk;
   for (size_t i = 0; i < fileName.size();) {
-    if (fileName[i] == '%' && i + 2 < fileName.size() && std::isxdigit(static_cast<unsigned char>(fileName[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(fileName[i + 2]))) {
+    if (fileName[i] == '%' && IsHex(fileName, i + 1) && IsHex(fileName, i + 2)) {
       gbk += static_cast<char>(HexValue(fileName[i + 1]) * 16 + HexValue(fileName[i + 2]));
       i += 3;
       continue;
@@ -33,10 +35,22 @@ std::string ReadBack(const std::string& fileName) {
   return gbk;
 }
 
+// A shortened name ends with "~", 16 hex digits and at most the extension kept.
+bool LooksShortened(const std::string& fileName) {
+  const size_t tilde = fileName.rfind('~');
+  if (tilde == std::string::npos || fileName.size() - tilde < 17) return false;
+  for (size_t i = tilde + 1; i < tilde + 17; ++i)
+    if (!IsHex(fileName, i)) return false;
+  return tilde + 17 == fileName.size() || fileName[tilde + 17] == '.';
+}
+
 void Check(const std::string& name, const std::string& fileName) {
   if (fileName.find('/') != std::string::npos || fileName.find('\0') != std::string::npos) std::abort();
   if (fileName == "." || fileName == "..") std::abort();
-  if (ReadBack(fileName) != name) std::abort();
+  if (fileName.empty() != name.empty() || fileName.size() > dravik::MaxFileNameBytes) std::abort();
+  if (ReadBack(fileName) == name) return;
+  // Every byte of a name gives at least one byte of its file name, and at most three.
+  if (name.size() * 3 <= dravik::MaxFileNameBytes || !LooksShortened(fileName)) std::abort();
 }
 
 }  // namespace
@@ -47,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t split = std::min<size_t>(data[0], rest.size());
   const std::string first(rest.substr(0, split));
   const std::string second(rest.substr(split));
-  const std::string firstFile = dravik::GbkToFileName(first);
-  const std::string secondFile = dravik::GbkToFileName(second);
+  const std::string firstFile = dravik::LinuxFileName(first);
+  const std::string secondFile = dravik::LinuxFileName(second);
   Check(first, firstFile);
   Check(second, secondFile);
   if ((first == second) != (firstFile == secondFile)) std::abort();

@@ -1,6 +1,6 @@
 // Writes the seed folders of the fuzz targets: the sample disk in every format, the hostile
 // images of the tests, the raw images named on the command line (made by mkfs.fat and mcopy),
-// and names for the file-name target. Usage: make_fuzz_seeds FOLDER [RAW-IMAGE...]
+// names for the file-name target and mapfiles. Usage: make_fuzz_seeds FOLDER [RAW-IMAGE...]
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 
 #include "fixtures/HostileImages.h"
 #include "fixtures/SampleDisk.h"
+#include "rescue/Mapfile.h"
 
 using namespace dravik::fixtures;
 
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
   }
   try {
     const std::string out = argv[1];
-    for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames"})
+    for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
+                               "/FuzzReadMapfile"})
       if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
 
     std::vector<TSample> raws;
@@ -107,6 +109,21 @@ int main(int argc, char** argv) {
       input.insert(input.end(), names[i + 1].begin(), names[i + 1].end());
       WriteBytes(out + "/FuzzNames/pair-" + std::to_string(i), input);
     }
+
+    // A map as GNU ddrescue writes it (comments, the status line, blocks of each kind), and one of
+    // our own writer for a 1.44 MB disk with every state.
+    const std::string ddrescue =
+        "# Mapfile. Created by GNU ddrescue version 1.27\n# current_pos  current_status  current_pass\n"
+        "0x00000000     ?               1\n#      pos        size  status\n0x00000000  0x00001000  +\n"
+        "0x00001000  0x00000200  -\n0x00001200  0x00000400  *\n0x00001600  0x00000200  /\n"
+        "0x00001800  0x00166800  ?\n";
+    WriteBytes(out + "/FuzzReadMapfile/ddrescue.map", TBytes(ddrescue.begin(), ddrescue.end()));
+    dravik::SectorStates states(2880, dravik::SectorState::Good);
+    const dravik::SectorState kinds[] = {dravik::SectorState::Bad, dravik::SectorState::NotTried,
+                                         dravik::SectorState::Verified, dravik::SectorState::Mismatch};
+    for (size_t i = 0; i < std::size(kinds); ++i) std::fill_n(states.begin() + 100 + 300 * i, 17 + i, kinds[i]);
+    const std::string own = dravik::FormatMapfile(states);
+    WriteBytes(out + "/FuzzReadMapfile/own.map", TBytes(own.begin(), own.end()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
     return 1;

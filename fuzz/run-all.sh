@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a given time on its seed folder: the bundled sample disk in every
-# format, the hostile images of the tests, images made by mkfs.fat and mcopy, and the inputs that
-# once made a target fail. Usage: fuzz/run-all.sh BUILD_DIR [SECONDS_PER_TARGET]
+# format, the hostile images of the tests, images made by mkfs.fat and mcopy, mapfiles, the skin's
+# pictures, and the inputs that once made a target fail. Usage: fuzz/run-all.sh BUILD_DIR [SECONDS_PER_TARGET]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=${2:-15}
 here=$(cd "$(dirname "$0")" && pwd)
+resources=$(cd "$here/../resources" && pwd)
 work="$build/fuzz-run"
 rm -rf "$work"
 mkdir -p "$work/seeds" "$work/corpus" "$work/mtools"
@@ -33,6 +34,9 @@ targets=(
   "FuzzLoadTrack $work/seeds/FuzzLoadTrack 65536"
   "FuzzLoadHeader $work/seeds/FuzzLoadHeader 65536"
   "FuzzNames $work/seeds/FuzzNames 512"
+  "FuzzReadMapfile $work/seeds/FuzzReadMapfile 65536"
+  "FuzzBitmapLoad $resources 65536"
+  "FuzzBitmapEffects $resources 65536"
 )
 
 for line in "${targets[@]}"; do

@@ -5,11 +5,17 @@ DRAVIK_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev fonts-wqy-zenhei
+  scdoc librsvg2-bin
+  shared-mime-info desktop-file-utils qt6-translations-l10n
 )
 
 # What the tests use besides: mkfs.fat and mtools for independent images, libfuse3 for a disk
-# with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window.
-DRAVIK_TEST_PACKAGES=(dosfstools mtools libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth)
+# with bad sectors, clang with libFuzzer for the fuzz targets, Xvfb for the skin in a real X window;
+# xdg-utils and gio to see the ".img" association as a desktop does; for the package: lintian, the
+# validators of its metadata, groff and man for the manual pages, bash-completion, and the MIME and
+# desktop databases; GNU ddrescue for mapfiles made and checked by its own tools.
+DRAVIK_TEST_PACKAGES=(dosfstools mtools gddrescue libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth xdg-utils libglib2.0-bin
+  lintian appstream desktop-file-utils groff-base man-db bash-completion shared-mime-info)
 
 # Installs the packages that are not installed yet; does nothing when all are there.
 ensure_packages() {

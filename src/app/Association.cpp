@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -21,6 +23,26 @@ bool WriteIfDifferent(const QString& path, const QByteArray& text) {
   if (QFile::exists(path) && ReadAll(path) == text) return true;
   QSaveFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+// Whether the cache that a freedesktop tool builds is missing or older than the file it is built from.
+bool CacheIsStale(const QString& cache, const QString& source) {
+  const QFileInfo cacheInfo(cache);
+  return !cacheInfo.exists() || cacheInfo.lastModified() < QFileInfo(source).lastModified();
+}
+
+// Desktops read types and handlers from caches, not from the files written here: runs the tool
+// that rebuilds the cache of folder, when the system has it. Its output is of no use to the user.
+void RebuildCache(const char* tool, const QString& folder) {
+  const QString program = QStandardPaths::findExecutable(tool);
+  if (program.isEmpty()) return;
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments({folder});
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start();
+  process.waitForFinished(10000);
 }
 
 bool WriteAlways(const QString& path, const QByteArray& text) {
@@ -46,17 +68,21 @@ TAssociationFolders DefaultAssociationFolders() {
 }
 
 bool WriteAssociation(const QString& programPath, const TAssociationFolders& folders) {
-  // The type mapping: ".img" files are floppy images (written only when it differs).
+  // The type mapping: ".img" files are floppy images (written only when it differs), weighted above
+  // the raw disk image type that also claims them; the package installs the same file system-wide.
   const QString mimeFolder = folders.dataHome + "/mime/packages";
   if (!QDir().mkpath(mimeFolder)) return false;
   const QByteArray mime = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                                      "  <mime-type type=\"") + ImageMimeType + "\">\n"
                           "    <comment>Floppy disk image</comment>\n"
-                          "    <glob pattern=\"*.img\"/>\n"
+                          "    <glob pattern=\"*.img\" weight=\"60\"/>\n"
                           "  </mime-type>\n"
                           "</mime-info>\n";
   if (!WriteIfDifferent(mimeFolder + "/dravik.xml", mime)) return false;
+  const QString mimeDatabase = folders.dataHome + "/mime";
+  if (CacheIsStale(mimeDatabase + "/mime.cache", mimeFolder + "/dravik.xml"))
+    RebuildCache("update-mime-database", mimeDatabase);
 
   // The command and the icon name the program where it is now: written at every such start.
   const QString applications = folders.dataHome + "/applications";
@@ -74,7 +100,11 @@ bool WriteAssociation(const QString& programPath, const TAssociationFolders& fol
                                    "Categories=Utility;\n")
                                .arg(QuotedExec(programPath), ImageMimeType)
                                .toUtf8();
-  if (!WriteAlways(applications + "/" + DesktopFileName, entry)) return false;
+  const QString entryPath = applications + "/" + DesktopFileName;
+  const bool entryChanged = ReadAll(entryPath) != entry;
+  if (!WriteAlways(entryPath, entry)) return false;
+  if (entryChanged || !QFile::exists(applications + "/mimeinfo.cache"))
+    RebuildCache("update-desktop-database", applications);
 
   // The default application of the type (compare first, then write).
   if (!QDir().mkpath(folders.configHome)) return false;

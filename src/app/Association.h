@@ -16,8 +16,9 @@ TAssociationFolders DefaultAssociationFolders();
 constexpr const char* DesktopFileName = "dravik.desktop";
 constexpr const char* ImageMimeType = "application/x-dravik-floppy-image";
 
-// Writes the association for the program at programPath. A folder that cannot be written ends the
-// work silently at that step; returns false then.
+// Writes the association for the program at programPath, and has update-mime-database and
+// update-desktop-database (where the system has them) rebuild the caches that desktops read.
+// A folder that cannot be written ends the work silently at that step; returns false then.
 bool WriteAssociation(const QString& programPath, const TAssociationFolders& folders);
 
 }  // namespace dravik

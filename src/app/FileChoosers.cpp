@@ -9,6 +9,8 @@ namespace dravik {
 
 namespace {
 // "软盘镜像（*.img）|*.img|所有文件|*.*" becomes Qt's "软盘镜像（*.img） (*.img);;所有文件 (*.*)".
+// The dialogs show only the names (HideNameFilterDetails), as written: a name that already
+// mentions its pattern must not show it twice.
 QStringList QtFilters(const QString& filter) {
   const QStringList parts = filter.split('|');
   QStringList filters;
@@ -20,14 +22,15 @@ QStringList QtFilters(const QString& filter) {
 TFileChoosers QtFileChoosers() {
   TFileChoosers choosers;
   choosers.OpenFile = [](QWidget* parent, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), QtFilters(filter).join(";;"));
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), QtFilters(filter).join(";;"), nullptr,
+                                        QFileDialog::HideNameFilterDetails);
   };
   choosers.SaveFile = [](QWidget* parent, const QString& filter, int& selectedFilter) {
     const QStringList filters = QtFilters(filter);
     QString selected = filters.value(0);
     // The overwrite question is the window's own, asked through its message dialog.
     const QString name = QFileDialog::getSaveFileName(parent, QString(), QString(), filters.join(";;"), &selected,
-                                                      QFileDialog::DontConfirmOverwrite);
+                                                      QFileDialog::DontConfirmOverwrite | QFileDialog::HideNameFilterDetails);
     selectedFilter = static_cast<int>(std::max<qsizetype>(filters.indexOf(selected), 0));
     return name;
   };

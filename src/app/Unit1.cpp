@@ -18,6 +18,9 @@
 #include "platform/FileCopy.h"
 #include "platform/GbkText.h"
 #include "platform/SameFile.h"
+#include "app/ExtractLog.h"
+#include "app/FloppyTransfers.h"
+#include "rescue/DamageReport.h"
 #include "app/WindowTexts.h"
 #include "session/OpenImageLog.h"
 #include "skin/KvInfoDlg.h"
@@ -138,8 +141,9 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
   FloppyImg1.OnErro = [this](TFloppyImg*, uint32_t sector, uint32_t code, const std::string& text, bool& goOn) {
     FloppyImg1Erro(sector, code, text, goOn);
   };
-  FloppyImg1.ProcessMessages = [] { QCoreApplication::processEvents(); };
+  FloppyImg1.ProcessMessages = [this] { transfer_.ProcessMessages(); };
 
+  SetUpSectorMap();
   FormCreate(Arguments);
 }
 
@@ -162,7 +166,8 @@ void TForm1::AddLine(const QString& Text) {
 }
 
 void TForm1::OpenImage(const QString& Path) {
-  if (transferRunning_) return;
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   Memo1->clear();
   ImagePath = Path;
   std::string imagePath;
@@ -188,10 +193,10 @@ void TForm1::FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std:
   AddLine(FromGbk(SectorErrorLine(SectorIndex, ErrorCode, ErrorInfo)));
   failedSectors_.push_back(SectorIndex);
   ProcessContinue = GoesOnAfterSectorError(ErrorCode);
+  if (!ProcessContinue) stoppedAt_ = SectorIndex;
 }
 
 void TForm1::SetTransferRunning(bool Running) {
-  transferRunning_ = Running;
   for (TkvButton* button : {ButtonLoadImg, ButtonLoadDisk, ButtonExtract, ButtonWriteDisk, ButtonSaveImg})
     button->setEnabled(!Running);
   setAcceptDrops(!Running);
@@ -203,14 +208,19 @@ void TForm1::ButtonLoadImgClick() {
 }
 
 void TForm1::ButtonLoadDiskClick() {
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
+  // A read that left sectors unread can be completed in the same image instead of begun again.
+  bool resume = false;
+  if (sectorsNotRead_ > 0 && CanResumeFloppy(FloppyImg1))
+    resume = InfoDlg().MessageBox(T("上次读盘有%1个扇区未能读出，是否只重读这些扇区到同一镜像？").arg(sectorsNotRead_),
+                                  T("提示"), MbYesNo | MbIconQuestion) == IdYes;
   ImagePath = " ";
   failedSectors_.clear();
-  SetTransferRunning(true);
-  THandle handle = NoHandle;
-  const bool read = FloppyImg1.ReadDisk(handle, 'a');
-  if (read) {
+  stoppedAt_ = -1;
+  const TFloppyRead floppy = ReadFloppy(FloppyImg1, resume);
+  if (floppy.Read) {
     Memo1->clear();
-    CloseHandle(handle);
     ImagePath = QFile::decodeName(QByteArray::fromStdString(FloppyImg1.TempImagePath));
     LoadResult = FloppyImg1.LoadImage(NativePath(ImagePath));
     if (LoadResult > 0) {
@@ -219,22 +229,49 @@ void TForm1::ButtonLoadDiskClick() {
     }
     CloseHandle(FloppyImg1.ImageHandle);
     FloppyImg1.ImageHandle = NoHandle;
-    // The sectors that failed stay visible: clearing the log took their lines away.
-    if (!failedSectors_.empty()) {
-      QStringList numbers;
-      for (uint32_t s : failedSectors_) numbers << QString::number(s);
-      AddLine(T("Error: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(failedSectors_.size()));
-    }
-    AddLine("Floppy disk read success!");
+    TransferStates = floppy.States;
+    LogReadEnd(floppy.States);
+  } else if (floppy.AnotherDisk) {
+    AddLine(T("驱动器中的软盘不是上次读取的那张，没有重读任何扇区"));
+  } else if (!floppy.Refusal.empty()) {
+    AddLine(QString::fromUtf8(floppy.Refusal.c_str()));
   } else {
     AddLine(T("软盘读取失败，请检查是否其他进程在访问软盘！"));
-    CloseHandle(handle);
+    if (!resume) {
+      sectorsNotRead_ = 0;
+      TransferStates.clear();
+    }
   }
   ProgressBar1->setValue(0);
-  SetTransferRunning(false);
+}
+
+void TForm1::LogReadEnd(const SectorStates& States) {
+  // The sectors that failed stay visible: clearing the log took their lines away. A first FAT
+  // sector taken from the second copy holds the disk's data all the same.
+  if (!failedSectors_.empty()) {
+    QStringList numbers;
+    for (uint32_t s : failedSectors_)
+      numbers << QString::number(s) + (s < States.size() && States[s] == SectorState::Repaired ? T("(已修复)") : "");
+    AddLine(T("Error: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(failedSectors_.size()));
+    OfferSectorMap();
+  }
+  sectorsNotRead_ = SectorsNotRead(States);
+  if (sectorsNotRead_ > 0) {
+    if (LoadResult == LoadedRaw)
+      for (const std::string& line : DamagedFileLines(FindDamage(FloppyImg1, States))) AddLine(FromGbk(line));
+    AddLine(T("%1个扇区未能读出，再按“读取软盘介质”可只重读这些扇区").arg(sectorsNotRead_));
+  }
+  if (stoppedAt_ >= 0) {
+    const qint64 sectors = QFileInfo(ImagePath).size() / 512;
+    AddLine(T("读盘在扇区%1中止，镜像共%2个扇区").arg(stoppedAt_).arg(sectors));
+    return;
+  }
+  AddLine("Floppy disk read success!");
 }
 
 void TForm1::ButtonWriteDiskClick() {
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -247,17 +284,36 @@ void TForm1::ButtonWriteDiskClick() {
     return;
   }
   failedSectors_.clear();
-  SetTransferRunning(true);
-  const bool written = FloppyImg1.WriteDisk(file, 'A');
-  // Sectors let pass by the error rule did not reach the disk: that is no success.
-  InfoDlg().ShowInfo(written && failedSectors_.empty() ? T("写盘成功!") : T("写盘失败!"));
+  const TFloppyWrite result = WriteFloppy(
+      FloppyImg1, file, VerifyWrites,
+      [this] {
+        ProgressBar1->setValue(0);
+        AddLine(T("正在校验写入的扇区..."));
+      },
+      [this](const std::string& line) { AddLine(FromGbk(line)); });
+  // Sectors let pass by the error rule did not reach the disk, and sectors that do not read back
+  // as written are not on it: neither is a success.
+  QString text = T("写盘失败!");
+  if (result.Written && failedSectors_.empty()) {
+    if (!result.Mismatch.empty()) {
+      QStringList numbers;
+      for (uint32_t s : result.Mismatch) numbers << QString::number(s);
+      text = T("写盘失败! 校验不符: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(result.Mismatch.size());
+    } else if (!VerifyWrites) {
+      text = T("写盘成功!");
+    } else if (result.Verified) {
+      text = T("写盘成功，校验无误!");
+    }
+  }
+  InfoDlg().ShowInfo(text);
+  TransferStates = result.States;
+  if (!failedSectors_.empty() || !result.Mismatch.empty()) OfferSectorMap();
   CloseHandle(file);
-  SetTransferRunning(false);
   ProgressBar1->setValue(0);
 }
 
 void TForm1::ButtonSaveImgClick() {
-  if (transferRunning_) return;
+  if (transfer_.Running()) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -282,7 +338,9 @@ void TForm1::ButtonSaveImgClick() {
 }
 
 void TForm1::ButtonExtractClick() {
-  if (transferRunning_) return;
+  // The image path can name a drive: loading it again reads the whole disk.
+  const TTransferGuard::TLock transfer = transfer_.Acquire();
+  if (!transfer) return;
   if (ImagePath.size() <= 1) {
     InfoDlg().ShowInfo(T("请先读取磁盘或者文件"));
     return;
@@ -291,9 +349,10 @@ void TForm1::ButtonExtractClick() {
   if (folder.isEmpty()) return;
   FloppyImg1.LoadImage(NativePath(ImagePath));
   FloppyImg1.ExtractTree(FloppyImg1.Root.get(), NativePath(folder));
+  for (const QString& line : ExtractLogLines(FloppyImg1.LastExtract, folder)) AddLine(line);
   CloseHandle(FloppyImg1.ImageHandle);
   FloppyImg1.ImageHandle = NoHandle;
-  InfoDlg().ShowInfo(T("文件解压完毕!"));
+  InfoDlg().ShowInfo(ExtractDoneText(FloppyImg1.LastExtract));
 }
 
 void TForm1::kvBtn1Click() { InfoDlg().ShowInfo(AboutText()); }
@@ -303,11 +362,11 @@ void TForm1::SpeedButton1Click() { InfoDlg().ShowMemo(MemoHelp, T("帮助")); }
 void TForm1::kvLabel1Click() { QDesktopServices::openUrl(QUrl(HomePage)); }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!transferRunning_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (!transfer_.Running() && event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  if (transferRunning_) return;
+  if (transfer_.Running()) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty()) return;
   Memo1->clear();

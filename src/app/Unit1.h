@@ -13,6 +13,8 @@
 
 #include "app/Association.h"
 #include "app/FileChoosers.h"
+#include "app/TransferGuard.h"
+#include "rescue/SectorState.h"
 #include "session/FloppyImg.h"
 #include "skin/KvBtn.h"
 #include "skin/KvButton.h"
@@ -20,6 +22,8 @@
 #include "skin/KvLabel.h"
 
 namespace dravik {
+
+class TSectorMapForm;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -45,10 +49,20 @@ class TForm1 : public QWidget {
   void SpeedButton1Click();
   void kvLabel1Click();
 
+  // The sector map of the last transfer, else of the map beside the image, in its own window.
+  void ShowSectorMap();
+  // After a transfer with failures: a log line that opens the sector map when double-clicked.
+  void OfferSectorMap();
+  // The states of the last read or write as the transfer reported them; empty when none were kept.
+  SectorStates TransferStates;
+  TSectorMapForm* SectorMapForm() const { return sectorMap_; }
+
   // The window's state, read by tests.
   QString ImagePath;
   int LoadResult = 0;
-  bool TransferRunning() const { return transferRunning_; }
+  bool TransferRunning() const { return transfer_.Running(); }
+  // Written sectors are read back and compared (no control turns it off; tests may).
+  bool VerifyWrites = true;
 
   // Controls.
   TkvForm* kvForm1;
@@ -64,6 +78,7 @@ class TForm1 : public QWidget {
   TkvButton* ButtonExtract;
   TkvButton* ButtonWriteDisk;
   TkvButton* ButtonSaveImg;
+  QToolButton* ButtonSectorMap;
   QPlainTextEdit* MemoHelp;
   TFloppyImg FloppyImg1;
 
@@ -78,13 +93,22 @@ class TForm1 : public QWidget {
   void FloppyImg1TestInfo(const std::string& testInfo);
   void FloppyImg1DiskIOCallBack(int32_t Pos, int32_t Max);
   void FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std::string& ErrorInfo, bool& ProcessContinue);
-  // While a disk transfer runs no other command, drop or open acts on FloppyImg1.
+  // While a disk transfer runs no other command, drop or open acts on FloppyImg1: the controls
+  // follow the transfer guard.
   void SetTransferRunning(bool Running);
+  // The end of a read's log: failed sectors, sectors still unread, and success or where it stopped.
+  void LogReadEnd(const SectorStates& States);
+  // The sector map's small control beside the help button, and the log's double click.
+  void SetUpSectorMap();
 
   TFileChoosers choosers_;
   TAssociationFolders folders_;
-  bool transferRunning_ = false;
+  // Held by every command that can start a whole-disk transfer (a path such as "A:" names a drive).
+  TTransferGuard transfer_{[this](bool Running) { SetTransferRunning(Running); }};
   std::vector<uint32_t> failedSectors_;
+  int64_t stoppedAt_ = -1;        // the sector whose failure ended the last transfer
+  uint32_t sectorsNotRead_ = 0;   // left by the last read, for the offer to read them again
+  TSectorMapForm* sectorMap_ = nullptr;
 };
 
 }  // namespace dravik

@@ -3,8 +3,10 @@
 #include "cli/CliOutput.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/GbkText.h"
+#include "platform/VisibleText.h"
 
 namespace dravik {
 
@@ -25,6 +27,9 @@ void TCliOutput::Utf8(const std::string& text) {
 
 void TCliOutput::Error(const std::string& what, const std::string& reason) { Error(what + ": " + reason); }
 
-void TCliOutput::Error(const std::string& line) { std::fprintf(stderr, "dravik-cli: %s\n", line.c_str()); }
+void TCliOutput::Error(const std::string& line) {
+  // The line names files, which may hold any byte: it stays one visible line.
+  std::fprintf(stderr, "dravik-cli: %s\n", VisibleControls(line).c_str());
+}
 
 }  // namespace dravik

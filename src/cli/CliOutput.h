@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "session/FloppyImg.h"
+
 namespace dravik {
 
 enum class TTextEncoding { Utf8, Gbk };

@@ -1,16 +1,25 @@
 // The floppy commands of dravik-cli: read the whole disk into the working folder and report it
-// as the window does, and write an image onto the disk, each with progress and a summary.
+// as the window does (or resume an earlier read), and write an image onto the disk and verify it,
+// each with progress, a sector map and a summary.
 #include "cli/DiskCommands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
-#include "cli/CountingDrive.h"
-#include "cli/ProgressBar.h"
-#include "drive/BlockDeviceDrive.h"
+#include "cli/TransferWatch.h"
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
+#include "platform/SameFile.h"
+#include "rescue/DamageReport.h"
+#include "rescue/Mapfile.h"
+#include "rescue/PacedCheckpoints.h"
+#include "rescue/ResumeRead.h"
+#include "rescue/SectorStateRecorder.h"
+#include "rescue/VerifyWrite.h"
 #include "session/OpenImageLog.h"
 
 namespace dravik {
@@ -19,72 +28,151 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 
-// What a transfer reports while it runs, and what it counted.
-struct TTransferWatch {
-  TProgressBar bar;
-  uint64_t moved = 0;
-  std::vector<uint32_t> failed;
-};
-
-void Watch(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options, TTransferWatch& watch) {
-  const std::string device = options.device;
-  image.MakeDrive = [device, &watch](uint32_t platformId) -> std::unique_ptr<TDriveBackend> {
-    std::unique_ptr<TDriveBackend> inner =
-        device.empty() ? DefaultDriveBackend(platformId) : std::make_unique<TBlockDeviceDrive>(device);
-    return std::make_unique<TCountingDrive>(std::move(inner), watch.moved);
-  };
-  image.DiskIOCallBack = [&watch](TFloppyImg*, int32_t pos, int32_t max, bool read) { watch.bar.Show(pos, max, read); };
-  image.OnErro = [&out, &watch](TFloppyImg*, uint32_t sector, uint32_t code, const std::string& text, bool& goOn) {
-    watch.bar.Clear();
-    out.Line(SectorErrorLine(sector, code, text));
-    watch.failed.push_back(sector);
-    goOn = GoesOnAfterSectorError(code);
-  };
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
 }
 
-void Summary(const char* verb, uint64_t moved, const std::vector<uint32_t>& failed) {
-  std::string list;
-  for (size_t i = 0; i < failed.size() && i < 20; ++i) list += (i ? ", " : ": ") + std::to_string(failed[i]);
-  if (failed.size() > 20) list += ", ...";
-  std::fprintf(stderr, "%s %llu sectors, %zu failed%s\n", verb, static_cast<unsigned long long>(moved), failed.size(),
-               list.c_str());
+void DriveFailed(const TFloppyImg& image) {
+  TCliOutput::Error(image.LastDriveError.empty() ? "drive A: nothing could be read" : image.LastDriveError);
+}
+
+// The window's log of the image just read, then the sectors that failed and the summary; a read
+// that stopped says where instead of claiming success.
+void ReportImage(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options, const std::string& path,
+                 const TTransferWatch& watch, const SectorStates& states, const std::string& more) {
+  image.TestInfo = [&out](TFloppyImg*, const std::string& line) { out.Line(line); };
+  std::string imagePath;
+  const int loaded = OpenImageWithLog(image, path, imagePath, [&out](const std::string& line) { out.Line(line); });
+  const std::vector<uint32_t> failed = StillFailed(watch.failed, states);
+  if (watch.stoppedAt >= 0) {
+    struct stat st {};
+    const uint64_t sectors = stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) / SectorSize : 0;
+    TCliOutput::Error(DeviceName(options), "the read stopped at sector " + std::to_string(watch.stoppedAt) +
+                                               "; the image holds " + std::to_string(sectors) + " sectors");
+  } else {
+    out.Line("Floppy disk read success!");
+  }
+  ReportRead(out, failed, states, more);
+  // Which files and areas the sectors still missing belong to, by the tree just listed.
+  if (loaded == LoadedRaw && std::any_of(states.begin(), states.end(), [](SectorState s) { return !HoldsDiskData(s); }))
+    for (const std::string& line : DamageReportLines(FindDamage(image, states))) out.Line(line);
+}
+
+int ReadResult(const TTransferWatch& watch, const SectorStates& states, const std::string& mapError) {
+  if (!mapError.empty()) TCliOutput::Error(mapError);
+  return StillFailed(watch.failed, states).empty() && mapError.empty() ? ExitOk : ExitFailed;
+}
+
+// The passes of a resumed read over the image and its map, the bar counting sectors.
+TResumeResult Resume(TFloppyImg& image, TTransferWatch& watch, const std::string& path, const SectorStates& states,
+                     SectorOutcomeSink& sink, int passes) {
+  watch.unit = "sectors";
+  TResumeResult result = ResumeRead(image, path, 'a', states, sink, passes);
+  watch.bar.Finish();
+  watch.unit = "chunks";
+  return result;
+}
+
+std::string Recovered(const TResumeResult& r) {
+  return "; " + std::to_string(r.Recovered) + " of " + std::to_string(r.ToRead) + " recovered by reading again" +
+         (r.Repaired > 0 ? ", " + std::to_string(r.Repaired) + " repaired" : "");
+}
+
+int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options) {
+  const std::string path = options.output.empty() ? image.WorkDir + "/a.img" : options.output;
+  const std::string mapPath = options.map.empty() ? MapPathFor(path) : options.map;
+  if (!Exists(path)) {
+    TCliOutput::Error(path, "no such image to resume (read without --resume first)");
+    return ExitFailed;
+  }
+  // Without a map the zeros of a sector never read cannot be told from a sector that holds zeros.
+  if (!Exists(mapPath)) {
+    TCliOutput::Error(mapPath, "no map of " + path + " to resume from (read without --resume, or name it with --map)");
+    return ExitFailed;
+  }
+  SectorStates states;
+  std::string error;
+  if (!ReadMapfile(mapPath, 0, states, error)) {
+    TCliOutput::Error(error);
+    return ExitFailed;
+  }
+  TTransferWatch watch;
+  Watch(image, out, options, watch);
+  MapfileKeeper keeper(mapPath, states);
+  const TResumeResult r = Resume(image, watch, path, states, keeper, options.passes);
+  if (!r.Refusal.empty()) {
+    TCliOutput::Error(r.Refusal);
+    return ExitFailed;
+  }
+  if (!r.Read) {
+    DriveFailed(image);
+    return ExitFailed;
+  }
+  ReportImage(image, out, options, path, watch, keeper.States(), Recovered(r));
+  // The sectors still missing are failures of this read too, though the passes report only theirs.
+  for (size_t s = 0; s < keeper.States().size(); ++s)
+    if (!HoldsDiskData(keeper.States()[s])) watch.failed.push_back(static_cast<uint32_t>(s));
+  return ReadResult(watch, keeper.States(), keeper.LastError());
 }
 }  // namespace
 
 int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options) {
+  if (options.resume) return CommandResume(image, out, options);
+  // Whether the output may be written is known before the drive is touched.
+  const std::string workImage = image.WorkDir + "/a.img";
+  const std::string outMap = options.map.empty() && !options.output.empty() ? MapPathFor(options.output) : options.map;
+  if (!options.output.empty() && IsSameFile(options.output, workImage)) {
+    TCliOutput::Error(options.output, "is the working folder's image, which the read replaces; choose another name");
+    return ExitFailed;
+  }
+  for (const std::string& file : {options.output, outMap}) {
+    if (!file.empty() && !options.force && Exists(file)) {
+      TCliOutput::Error(file, "already exists (--force replaces it)");
+      return ExitFailed;
+    }
+  }
+
   TTransferWatch watch;
   Watch(image, out, options, watch);
+  // The working image's map is kept up to date chunk by chunk (at the pace of a floppy), so that
+  // an interrupted read leaves a true one; an older map would speak of the image being replaced.
+  const std::string workMap = MapPathFor(workImage);
+  unlink(workMap.c_str());
+  MapfileKeeper keeper(workMap);
+  PacedCheckpoints paced(keeper, PacedCheckpoints::FloppyPace);
+  image.SectorOutcomes = &paced;
   THandle file = NoHandle;
   const bool read = image.ReadDisk(file, 'a');
+  image.SectorOutcomes = nullptr;
+  paced.Finish();
   CloseHandle(file);
   watch.bar.Finish();
   if (!read) {
     out.Line("\xC8\xED\xC5\xCC\xB6\xC1\xC8\xA1\xCA\xA7\xB0\xDC\xA3\xAC\xC7\xEB\xBC\xEC\xB2\xE9\xCA\xC7\xB7\xF1\xC6\xE4"
              "\xCB\xFB\xBD\xF8\xB3\xCC\xD4\xDA\xB7\xC3\xCE\xCA\xC8\xED\xC5\xCC\xA3\xA1");  // 软盘读取失败，请检查是否其他进程在访问软盘！
-    TCliOutput::Error(image.LastDriveError.empty() ? "drive A: nothing could be read" : image.LastDriveError);
+    DriveFailed(image);
     return ExitFailed;
   }
-  image.TestInfo = [&out](TFloppyImg*, const std::string& line) { out.Line(line); };
-  std::string imagePath;
-  OpenImageWithLog(image, image.TempImagePath, imagePath, [&out](const std::string& line) { out.Line(line); });
-  // The sectors that stayed bad are named again after the listing, where they are not lost.
-  for (uint32_t sector : watch.failed) out.Line("Error: \xC9\xC8\xC7\xF8" + std::to_string(sector));  // 扇区
-  out.Line("Floppy disk read success!");
-  struct stat st {};
-  const uint64_t sectors = stat(imagePath.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) / SectorSize : 0;
-  Summary("read", sectors - std::min<uint64_t>(sectors, watch.failed.size()), watch.failed);
+  // Opening may convert and name another file: the disk image is the one just read.
+  const std::string diskImage = image.TempImagePath;
+  std::string more;
+  if (options.passes > 1 && watch.stoppedAt < 0) {
+    const TResumeResult r = Resume(image, watch, diskImage, keeper.States(), keeper, options.passes - 1);
+    if (!r.Refusal.empty()) TCliOutput::Error(r.Refusal);
+    if (r.Read) more = Recovered(r);
+  }
+  ReportImage(image, out, options, diskImage, watch, keeper.States(), more);
 
+  std::string mapError = keeper.LastError();
   if (!options.output.empty()) {
-    if (!options.force && lstat(options.output.c_str(), &st) == 0) {
-      TCliOutput::Error(options.output, "already exists (--force replaces it)");
-      return ExitFailed;
-    }
-    if (std::string failure = CopyImageFile(imagePath, options.output); !failure.empty()) {
+    if (std::string failure = CopyImageFile(diskImage, options.output); !failure.empty()) {
       TCliOutput::Error(failure);
       return ExitFailed;
     }
   }
-  return watch.failed.empty() ? ExitOk : ExitFailed;
+  if (!outMap.empty() && !WriteMapfile(outMap, keeper.States(), mapError)) TCliOutput::Error(mapError);
+  return ReadResult(watch, keeper.States(), mapError);
 }
 
 int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TDiskOptions& options) {
@@ -104,14 +192,49 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
     return ExitFailed;
   }
   TTransferWatch watch;
+  watch.phase = "writing";
   Watch(image, out, options, watch);
+  SectorStateRecorder states;
+  image.SectorOutcomes = &states;
   const bool written = image.WriteDisk(file, 'A');
-  CloseHandle(file);
+  image.SectorOutcomes = nullptr;
   watch.bar.Finish();
-  out.Line(written ? "\xD0\xB4\xC5\xCC\xB3\xC9\xB9\xA6!" : "\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC!");  // 写盘成功! / 写盘失败!
+  const uint32_t wrote = CountStates(states.States(), SectorState::Written);
+
+  TVerifyResult verify;
+  if (written && options.verify) {
+    watch.phase = "verifying";
+    verify = VerifyWrite(image, file, 'A', states.States(), &states, [&](uint32_t sector, TSectorStatus status) {
+      watch.bar.Clear();
+      out.Line(VerifyErrorLine(sector, status, image.ErrorText(status)));
+      return status == StatusOk || GoesOnAfterSectorError(status);
+    });
+    watch.bar.Finish();
+    if (!verify.Opened && !image.LastDriveError.empty()) TCliOutput::Error(image.LastDriveError);
+  }
+  CloseHandle(file);
+
+  // The window's rule: a sector that did not reach the disk, even one let pass, is no success;
+  // nor is one that did not read back as written.
+  const bool verified = options.verify && verify.Opened && verify.Verified == wrote;
+  const bool succeeded = written && watch.failed.empty() && (!options.verify || verified);
+  if (succeeded) {
+    out.Line(options.verify ? "\xD0\xB4\xC5\xCC\xB3\xC9\xB9\xA6\xA3\xAC\xD0\xA3\xD1\xE9\xCE\xDE\xCE\xF3!"  // 写盘成功，校验无误!
+                            : "\xD0\xB4\xC5\xCC\xB3\xC9\xB9\xA6!");                                   // 写盘成功!
+  } else if (!verify.Mismatch.empty() && watch.failed.empty()) {
+    out.Line("\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC! \xD0\xA3\xD1\xE9\xB2\xBB\xB7\xFB: \xC9\xC8\xC7\xF8" +  // 写盘失败! 校验不符: 扇区
+             SectorList(verify.Mismatch).substr(1) + " (" + std::to_string(verify.Mismatch.size()) + ")");
+  } else {
+    out.Line("\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC!");  // 写盘失败!
+  }
   if (!written && !image.LastDriveError.empty()) TCliOutput::Error(image.LastDriveError);
-  Summary("wrote", watch.moved, watch.failed);
-  return written && watch.failed.empty() ? ExitOk : ExitFailed;
+  std::string verifyText;
+  if (written && options.verify)
+    verifyText = "; verified " + std::to_string(verify.Verified) + ", " + std::to_string(verify.Mismatch.size()) +
+                 " mismatched" + SectorList(verify.Mismatch);
+  std::fprintf(stderr, "wrote %u sectors, %zu failed%s%s\n", wrote, watch.failed.size(), SectorList(watch.failed).c_str(),
+               verifyText.c_str());
+  return succeeded ? ExitOk : ExitFailed;
 }
 
 }  // namespace dravik

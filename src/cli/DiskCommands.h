@@ -1,5 +1,6 @@
 // The floppy commands of dravik-cli: read the whole disk into the working folder and report it
-// as the window does, and write an image onto the disk, each with progress and a summary.
+// as the window does (or resume an earlier read), and write an image onto the disk and verify it,
+// each with progress, a sector map and a summary.
 #pragma once
 
 #include <string>
@@ -10,9 +11,13 @@
 namespace dravik {
 
 struct TDiskOptions {
-  std::string device;  // empty: the device of drive A
-  std::string output;  // read: also save the image here
-  bool force = false;  // read: replace an existing output
+  std::string device;   // empty: the device of drive A
+  std::string output;   // read: also save the image here (with --resume: the image to complete)
+  std::string map;      // read: the mapfile, else beside the image
+  bool force = false;   // read: replace an existing output and its map
+  bool resume = false;  // read: read only the sectors the map does not call good
+  int passes = 1;       // read: passes over the sectors not yet good
+  bool verify = true;   // write: read every sector back and compare
 };
 
 int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options);

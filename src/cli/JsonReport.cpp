@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "platform/DosStamp.h"
 #include "fat/Listing.h"
@@ -21,6 +22,16 @@ nlohmann::json StampJson(uint32_t stamp) {
   return text;
 }
 
+// The names from below the root down to the node: a name may itself hold "/", which path cannot
+// show apart from a separator.
+nlohmann::json NamesJson(const TDirTreeNode& node) {
+  std::vector<const TDirTreeNode*> chain;
+  for (const TDirTreeNode* n = &node; n->Parent != nullptr; n = n->Parent) chain.push_back(n);
+  nlohmann::json names = nlohmann::json::array();
+  for (size_t i = chain.size(); i-- > 0;) names.push_back(GbkToUtf8(chain[i]->Name));
+  return names;
+}
+
 std::string FieldJson(const char* field, size_t size) {
   std::string_view text(field, size);
   return GbkToUtf8(text.substr(0, text.find('\0')));
@@ -35,6 +46,7 @@ nlohmann::json TreeJson(const TDirTreeNode* root) {
     nodes.push_back({
         {"path", GbkToUtf8(path)},
         {"name", GbkToUtf8(n.Name)},
+        {"names", NamesJson(n)},
         {"dir", n.IsFolder()},
         {"attr", n.Attr},
         {"size", n.IsFolder() ? static_cast<int64_t>(n.Size) : static_cast<int64_t>(static_cast<uint32_t>(n.Size))},

@@ -8,7 +8,8 @@ namespace dravik {
 class TProgressBar {
  public:
   TProgressBar();
-  void Show(int32_t pos, int32_t max, bool read);
+  // "what [####....] pos/max unit", e.g. "verifying [...] 3/24 chunks".
+  void Show(int32_t pos, int32_t max, const char* what, const char* unit = "chunks");
   // Takes the bar off its line so that a log line can be printed there.
   void Clear();
   // Ends the bar's line for good.

@@ -3,13 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 
 #include "cli/CliOutput.h"
 #include "cli/DiskCommands.h"
+#include "cli/ExtractCommand.h"
+#include "cli/ImageLoad.h"
 #include "cli/JsonReport.h"
+#include "cli/RescueCommands.h"
 #include "platform/FileCopy.h"
 #include "platform/SameFile.h"
 #include "session/FloppyImg.h"
@@ -21,21 +23,6 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-
-// Why LoadImage gave nothing, in words for the error line.
-std::string LoadFailure(const TFloppyImg& image) {
-  if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
-  return "not a floppy image of a known format";
-}
-
-// Loads path quietly and closes the file again; on failure prints the error line.
-int LoadQuietly(TFloppyImg& image, const std::string& path) {
-  const int result = image.LoadImage(path);
-  CloseHandle(image.ImageHandle);
-  image.ImageHandle = NoHandle;
-  if (result == LoadNothing) TCliOutput::Error(path, LoadFailure(image));
-  return result;
-}
 
 int CommandOpen(TFloppyImg& image, const TCliOutput& out, const std::string& path) {
   image.TestInfo = [&out](TFloppyImg*, const std::string& line) { out.Line(line); };
@@ -67,46 +54,39 @@ int CommandInfo(TFloppyImg& image, const TCliOutput& out, const std::string& pat
   return ExitOk;
 }
 
-int CommandExtract(TFloppyImg& image, const std::string& path, const std::string& folder) {
-  if (image.LoadImage(path) == LoadNothing) {
+int CommandSave(TFloppyImg& image, const std::string& path, const std::string& out, bool force) {
+  const int result = image.LoadImage(path);
+  if (result == LoadNothing) {
     TCliOutput::Error(path, LoadFailure(image));
     return ExitFailed;
   }
-  image.ExtractTree(image.Root.get(), folder);
+  // Exactly the file that was loaded, whatever spelling of its name was typed: the open raw
+  // image, or the converted one; neither it nor the file it was converted from may be replaced.
+  const THandle source = image.ImageHandle;
+  const std::string sourceName = result > LoadedRaw ? image.TempImagePath : path;
+  int status = ExitOk;
+  struct stat st {};
+  if (IsSameFile(source, out) || image.LoadedFile.Matches(FileIdOf(out))) {
+    TCliOutput::Error(out, "is the image being saved; choose another name");
+    status = ExitFailed;
+  } else if (!force && lstat(out.c_str(), &st) == 0) {
+    TCliOutput::Error(out, "already exists (--force replaces it)");
+    status = ExitFailed;
+  } else if (std::string failure = CopyOpenFile(source, sourceName, out, {image.LoadedFile}); !failure.empty()) {
+    TCliOutput::Error(failure);
+    status = ExitFailed;
+  }
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;
-  struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    TCliOutput::Error(folder, "cannot create the folder");
-    return ExitFailed;
-  }
-  return ExitOk;
-}
-
-int CommandSave(TFloppyImg& image, const std::string& path, const std::string& out, bool force) {
-  const int result = LoadQuietly(image, path);
-  if (result == LoadNothing) return ExitFailed;
-  // After a conversion the current image is the raw file in the working folder.
-  const std::string source = result > LoadedRaw ? image.TempImagePath : path;
-  if (IsSameFile(source, out) || IsSameFile(path, out)) {
-    TCliOutput::Error(out, "is the image being saved; choose another name");
-    return ExitFailed;
-  }
-  struct stat st {};
-  if (!force && lstat(out.c_str(), &st) == 0) {
-    TCliOutput::Error(out, "already exists (--force replaces it)");
-    return ExitFailed;
-  }
-  if (std::string failure = CopyImageFile(source, out); !failure.empty()) {
-    TCliOutput::Error(failure);
-    return ExitFailed;
-  }
-  return ExitOk;
+  return status;
 }
 
 int Run(int argc, char** argv) {
   CLI::App app{"Dravik: floppy disk images at the level of tracks and sectors", "dravik-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "dravik-cli " DRAVIK_VERSION, "Print the version and exit");
+  // Options of the program are taken after the subcommand too, as subcommand tools take them.
+  app.fallthrough();
   std::string encoding = "utf-8";
   app.add_option("--encoding", encoding, "Text output: utf-8 (default) or gbk, the bytes as they are")
       ->check(CLI::IsMember({"utf-8", "gbk"}))
@@ -119,6 +99,8 @@ int Run(int argc, char** argv) {
   CLI::App* list = app.add_subcommand("list", "List every file and folder of an image");
   list->add_option("IMAGE", path, "Image file")->required();
   list->add_flag("--json", json, "A JSON array of nodes");
+  TRescueOptions rescue;
+  list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
   CLI::App* info = app.add_subcommand("info", "Show the boot parameters of an image");
   info->add_option("IMAGE", path, "Image file")->required();
   info->add_flag("--json", json, "A JSON object");
@@ -131,14 +113,28 @@ int Run(int argc, char** argv) {
   save->add_option("IMAGE", path, "Image file")->required();
   save->add_option("OUT", target, "New image file")->required();
   save->add_flag("--force", force, "Replace OUT when it exists");
+  CLI::App* damage = app.add_subcommand("damage", "Show what the sectors that are not good hold (boot, FAT, root, files)");
+  damage->add_option("IMAGE", path, "Image file")->required();
+  damage->add_option("--map", rescue.map, "Mapfile of the image (default IMAGE.map)");
+  damage->add_flag("--json", rescue.json, "A JSON object");
+  CLI::App* map = app.add_subcommand("map", "Show a mapfile as a grid: a row per track side, a character per sector");
+  map->add_option("MAP", rescue.map, "Mapfile (GNU ddrescue's format)")->required();
+  map->add_flag("--json", rescue.json, "A JSON object");
   TDiskOptions disk;
   CLI::App* read = app.add_subcommand("read", "Read the whole floppy into the working folder, then open it");
   read->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
   read->add_option("-o,--output", disk.output, "Also save the image read here");
-  read->add_flag("--force", disk.force, "Replace the output file when it exists");
-  CLI::App* write = app.add_subcommand("write", "Write an image onto the floppy (converted first when needed)");
+  read->add_flag("--force", disk.force, "Replace the output file and its map when they exist");
+  read->add_flag("--resume", disk.resume,
+                 "Read only the sectors that the map of the output (or of the working folder's image) does not call good");
+  read->add_option("--passes", disk.passes, "Passes over the sectors not yet good (default 1)")
+      ->check(CLI::Range(1, 99));
+  read->add_option("--map", disk.map, "The sector map (GNU ddrescue mapfile) to write or resume from (default OUT.map)");
+  CLI::App* write = app.add_subcommand("write", "Write an image onto the floppy (converted first when needed) and verify it");
   write->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
   write->add_option("IMAGE", path, "Image file")->required();
+  bool noVerify = false;
+  write->add_flag("--no-verify", noVerify, "Do not read the written sectors back");
 
   try {
     app.parse(argc, argv);
@@ -154,11 +150,15 @@ int Run(int argc, char** argv) {
     return ExitFailed;
   }
   if (open->parsed()) return CommandOpen(image, out, path);
+  if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json});
   if (list->parsed()) return CommandList(image, out, path, json);
+  if (damage->parsed()) return CommandDamage(image, out, path, rescue);
+  if (map->parsed()) return CommandMap(out, rescue);
   if (info->parsed()) return CommandInfo(image, out, path, json);
   if (extract->parsed()) return CommandExtract(image, path, target);
   if (save->parsed()) return CommandSave(image, path, target, force);
   if (read->parsed()) return CommandRead(image, out, disk);
+  disk.verify = !noVerify;
   return CommandWrite(image, out, path, disk);
 }
 

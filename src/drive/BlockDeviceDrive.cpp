@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,8 +62,10 @@ bool TBlockDeviceDrive::Open(char Drive, bool ForWrite) {
   }
   fd_ = OpenDevice(path, ForWrite ? O_RDWR : O_RDONLY);
   // A write-protected floppy refuses to open for writing. Opened for reading it lets every write
-  // report write protection, which is what the user needs to hear.
-  if (fd_ < 0 && ForWrite && errno == EROFS) fd_ = OpenDevice(path, O_RDONLY);
+  // report write protection, which is what the user needs to hear; the descriptor itself would
+  // only refuse the writes as a bad handle.
+  writeProtected_ = fd_ < 0 && ForWrite && errno == EROFS;
+  if (writeProtected_) fd_ = OpenDevice(path, O_RDONLY);
   openError_ = fd_ < 0 ? errno : 0;
   if (fd_ < 0) return false;
 
@@ -86,6 +89,7 @@ bool TBlockDeviceDrive::Open(char Drive, bool ForWrite) {
 TSectorStatus TBlockDeviceDrive::Transfer(char /*Drive*/, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer,
                                           bool IsRead) {
   if (fd_ < 0 || Count == 0 || Count > ChunkSectors) return StatusNoResponse;
+  if (!IsRead && writeProtected_) return StatusWriteProtected;
   const uint64_t offset = static_cast<uint64_t>(FirstSector) * SectorSize;
   const size_t length = static_cast<size_t>(Count) * SectorSize;
   // The end of the medium: reading beyond it is a missing sector, so a disk whose boot sector
@@ -107,6 +111,11 @@ TSectorStatus TBlockDeviceDrive::Transfer(char /*Drive*/, uint32_t FirstSector, 
   }
   if (IsRead) std::memcpy(Buffer, aligned_, length);
   return StatusOk;
+}
+
+uint32_t TBlockDeviceDrive::MediumSectors() const {
+  if (fd_ < 0) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(mediumBytes_ / SectorSize, UINT32_MAX));
 }
 
 void TBlockDeviceDrive::Close() {

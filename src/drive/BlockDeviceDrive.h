@@ -19,6 +19,7 @@ class TBlockDeviceDrive : public TDriveBackend {
   void Close() override;
 
   std::string OpenFailure() const override;
+  uint32_t MediumSectors() const override;
 
  private:
   std::string path_;
@@ -26,6 +27,7 @@ class TBlockDeviceDrive : public TDriveBackend {
   int fd_ = -1;
   int openError_ = 0;
   bool regularFile_ = false;
+  bool writeProtected_ = false;  // opened for writing, the medium refused: every write is refused
   uint64_t mediumBytes_ = 0;
   uint8_t* aligned_ = nullptr;  // a chunk's worth of memory aligned for direct I/O
 };

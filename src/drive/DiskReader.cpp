@@ -1,7 +1,7 @@
 // ReadDisk: a whole floppy into a new raw image in the working folder, in chunks of 120 sectors.
 // A chunk that fails is read again sector by sector; a sector that still fails is reported and
 // stored as zeros, an unreadable boot sector gets the 1.44 MB parameters, and an unreadable sector
-// of the first FAT copy is taken from the second copy.
+// of the first FAT copy is taken from the second copy. Each sector's outcome goes to the host's sink.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +14,8 @@
 namespace dravik {
 
 namespace {
-// Sector s lies in the first FAT copy: both bounds of the copy taken by their low 8 bits, and
-// only the first 256 sectors considered.
-bool InFirstFat(const TBootParams& boot, uint32_t s) {
-  const uint8_t first = static_cast<uint8_t>(boot.ReservedSectors);
-  const uint8_t last = static_cast<uint8_t>(boot.ReservedSectors + boot.SectorsPerFat - 1);
-  return s <= 255 && first <= s && s <= last;
+void Tell(SectorOutcomeSink* sink, uint32_t first, uint32_t count, SectorState state) {
+  if (sink != nullptr && count > 0) sink->SetState(first, count, state);
 }
 }  // namespace
 
@@ -40,6 +36,9 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
   uint16_t chunkIndex = 0;
   bool goOn = true;
   uint64_t written = 0;
+  SectorOutcomeSink* const sink = SectorOutcomes;
+  if (sink) sink->SetSectorCount(static_cast<uint32_t>(chunkCount) * ChunkSectors);
+  const uint32_t mediumSectors = device->MediumSectors();
   while (chunkIndex < chunkCount && goOn) {
     uint16_t sectors = SectorsInChunk(Boot, chunkIndex, chunkCount);
     // A damaged sector count: never more than the buffer holds, and no chunk of nothing.
@@ -47,7 +46,9 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     if (sectors == 0) break;
     const uint32_t first = static_cast<uint32_t>(chunkIndex) * ChunkSectors;
 
-    if (TransferSectors(*device, Drive, first, sectors, buffer.data(), true) != StatusOk) {
+    if (TransferSectors(*device, Drive, first, sectors, buffer.data(), true) == StatusOk) {
+      Tell(sink, first, sectors, SectorState::Good);
+    } else {
       for (uint16_t k = 0; k < sectors; ++k) {
         const uint32_t s = first + k;
         uint8_t* slot = buffer.data() + static_cast<size_t>(k) * SectorSize;
@@ -58,7 +59,13 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
           if (status != StatusOk) std::memcpy(slot + BootParamsOffset, &DefaultBootParams, sizeof DefaultBootParams);
           CopyBootParams(Boot, slot);
         }
-        if (status == StatusOk) continue;
+        if (status == StatusOk) {
+          Tell(sink, s, 1, SectorState::Good);
+          continue;
+        }
+        // Past the end of the medium nothing was there to read: absent, not bad.
+        const bool absent = mediumSectors != 0 && s >= mediumSectors;
+        Tell(sink, s, 1, absent ? SectorState::NotTried : SectorState::Bad);
         if (OnErro) {
           OnErro(this, s, status, ErrorText(status), goOn);
           if (!goOn) {
@@ -66,9 +73,12 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
             break;
           }
         }
-        if (InFirstFat(Boot, s) &&
-            TransferSectors(*device, Drive, s + Boot.SectorsPerFat, 1, slot, true) != StatusOk)
-          std::memset(slot, 0, SectorSize);
+        if (InFirstFatCopy(Boot, s)) {
+          if (TransferSectors(*device, Drive, s + Boot.SectorsPerFat, 1, slot, true) == StatusOk)
+            Tell(sink, s, 1, SectorState::Repaired);
+          else
+            std::memset(slot, 0, SectorSize);
+        }
       }
     }
 
@@ -78,7 +88,10 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     if (chunkIndex == 0) {
       CopyBootParams(Boot, buffer.data());
       chunkCount = LearnDiskSize(Boot, chunkCount);
+      if (sink) sink->SetSectorCount(std::max<uint32_t>(SectorsToMove(Boot, chunkCount), sectors));
     }
+    // The chunk is in the image: only now may a map say so.
+    if (sink) sink->Checkpoint();
     if (ProcessMessages) ProcessMessages();
     if (sectors > 0) ++chunkIndex;
     if (DiskIOCallBack) DiskIOCallBack(this, chunkIndex, chunkCount, true);

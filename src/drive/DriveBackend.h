@@ -25,6 +25,9 @@ class TDriveBackend {
   virtual void Close() = 0;
   // After a failed Open: the device and the reason, in one line.
   virtual std::string OpenFailure() const = 0;
+  // Sectors on the opened medium, 0 when the back-end cannot tell. A sector past them is not
+  // bad but absent, which a sector map says differently.
+  virtual uint32_t MediumSectors() const { return 0; }
 };
 
 // Makes the back-end for a platform family; the session asks for one per whole-disk transfer.

@@ -36,13 +36,7 @@ uint32_t TFloppyImg::ClusterOffset(uint16_t Cluster) const {
   return static_cast<uint32_t>(Cluster - 2) * ClusterBytes + static_cast<uint32_t>(DataOffset);
 }
 
-uint16_t TFloppyImg::FatEntry(uint16_t Cluster) const {
-  size_t o = (static_cast<size_t>(Cluster) * 3) / 2;
-  // An entry outside the FAT copy comes from a damaged FAT or entry: it ends the chain.
-  if (o + 1 >= Fat.size()) return EndOfChain;
-  uint16_t w = static_cast<uint16_t>(Fat[o] | (Fat[o + 1] << 8));
-  return (Cluster & 1) ? static_cast<uint16_t>(w >> 4) : static_cast<uint16_t>(w & 0xFFF);
-}
+uint16_t TFloppyImg::FatEntry(uint16_t Cluster) const { return Fat12Entry(Fat, Cluster); }
 
 void TFloppyImg::BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Entries, THandle Image) {
   // A cluster serves one folder only. A chain that comes back to a cluster it passed, or that

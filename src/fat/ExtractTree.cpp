@@ -1,59 +1,49 @@
 // Extraction of the directory tree into a folder: one folder per folder node, one file per file
 // node with its bytes from the cluster chain, its times and its attributes. Everything is created
 // relative to open folder descriptors and never through a symbolic link, so that nothing is
-// written outside the chosen folder whatever the image or the target folder holds.
+// written outside the chosen folder whatever the image or the target folder holds; what cannot
+// be written is recorded in LastExtract, never dropped in silence.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
-#include "fat/FatChain.h"
+#include "fat/ExtractName.h"
+#include "fat/ExtractPlan.h"
+#include "fat/FolderStack.h"
+#include "fat/Listing.h"
 #include "platform/DosAttributes.h"
 #include "platform/DosStamp.h"
-#include "platform/FileName.h"
-#include "platform/GbkText.h"
+#include "platform/SameFile.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
 
 namespace {
-// A dot name or a name with a separator would reach outside its folder. A 0x5C that is the
-// second byte of a GBK character is part of that character, not a "\".
-bool IsSafeName(const std::string& name) {
-  if (name == "." || name == "..") return false;
-  for (size_t i = 0; i < name.size(); i += GbkCharLength(name, i))
-    if (GbkCharLength(name, i) == 1 && (name[i] == '\\' || name[i] == '/')) return false;
-  return true;
-}
-
-// Opens the folder name below parent, creating it when missing; -1 when that is not a folder.
-int EnterFolder(int parent, const std::string& name) {
-  mkdirat(parent, name.c_str(), 0777);
-  const int fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  // A read-only folder left by an earlier extraction must take the new contents.
-  struct stat st {};
-  if (fd >= 0 && fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) == 0) fchmod(fd, st.st_mode | S_IWUSR);
-  return fd;
-}
-
 // A folder whose contents are all written takes its times (writing into it changed them) and its
 // attributes: read-only only now, or writing into it would have failed.
 void FinishFolder(const TFloppyImg& image, int fd, const TDirTreeNode& folder) {
-  if (folder.Parent == nullptr) return;  // the chosen folder keeps its own
   image.SetFileTimes(fd, folder.CreateStamp, folder.AccessStamp, folder.WriteStamp);
   StoreCreationStamp(fd, folder.CreateStamp, folder.CreateFine);
   StoreAttrByte(fd, static_cast<uint8_t>(folder.Attr));
   if (folder.Attr & AttrReadOnly) ClearWritePermission(fd);
 }
 
-// The most bytes of a file copied in one read and one write.
-constexpr size_t MaxRunBytes = size_t{1} << 20;
+bool IsRoot(const TDirTreeNode& node) { return node.Parent == nullptr && node.Name.empty(); }
 
-struct TOpenFolder {
-  int fd;
+uint32_t CountBelow(const TDirTreeNode& node) {
+  uint32_t count = 0;
+  ForEachInListOrder(node.FirstChild.get(), [&count](const TDirTreeNode&) { ++count; });
+  return count;
+}
+
+// One folder being written: the node, and the child to write next.
+struct TFolderLevel {
   const TDirTreeNode* folder;
-  const TDirTreeNode* next;  // the child to write next
+  const TDirTreeNode* next;
 };
 }  // namespace
 
@@ -72,53 +62,86 @@ bool TFloppyImg::SetFileTimes(int File, uint32_t CreateStamp, uint32_t AccessSta
 }
 
 void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder) {
+  LastExtract = {};
+  TExtractReport& report = LastExtract;
   if (Node == nullptr || Folder.empty()) return;
   std::string folder = Folder;
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat st {};
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) mkdir(folder.c_str(), 0777);
-  // The chosen folder is the user's: it may itself be a symbolic link.
-  const int top = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (top < 0) return;
+  bool created = false;
+  int createError = 0;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    created = mkdir(folder.c_str(), 0777) == 0;
+    createError = created ? 0 : errno;
+  }
+  // The chosen folder is the user's: it may itself be a symbolic link. It keeps its own
+  // permissions, and one this user cannot write into is an error, not an empty success.
+  const int top = KeepAwayFromStandardStreams(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (top < 0) {
+    report.FolderError = createError != 0 ? createError : errno;
+    return;
+  }
+  if (faccessat(top, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    report.FolderError = errno;
+    close(top);
+    return;
+  }
+
+  // Cross-linked chains are copied as often as files use them: a small damaged image can ask for
+  // far more than it holds, so the whole amount must fit before the first byte is written.
+  report.TotalBytes = ExtractTotalBytes(*this, *Node, HandleSize(ImageHandle));
+  struct statvfs fs {};
+  // A file system that gives no sizes at all (some FUSE ones) cannot be judged, only tried.
+  if (fstatvfs(top, &fs) == 0 && fs.f_blocks > 0) {
+    report.FreeBytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+    report.NoSpace = report.TotalBytes > report.FreeBytes;
+  }
+  if (report.NoSpace) {
+    close(top);
+    if (created) rmdir(folder.c_str());
+    return;
+  }
+
+  // The image being read, and the file it was converted from, are never replaced, under
+  // whatever name or link the tree reaches them.
+  const TFileId kept[] = {FileIdOf(ImageHandle), LoadedFile};
+  auto reachesKept = [&kept](int parent, const std::string& name) {
+    struct stat existing {};
+    if (fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    for (const TFileId& id : kept)
+      if (id.Matches(FileIdOf(existing))) return true;
+    return false;
+  };
+  auto passOver = [&report](const TDirTreeNode& node, TPassOverReason reason, int error) {
+    report.PassedOver.push_back({NodePath(node, '\\'), reason, error, node.IsFolder() ? CountBelow(node) : 0});
+  };
 
   std::vector<uint8_t> buffer(ClusterBytes);
   auto writeFile = [&](int parent, const TDirTreeNode& node) {
-    const std::string name = GbkToFileName(node.Name);
+    const std::string name = LinuxFileName(node.Name);
+    if (reachesKept(parent, name)) return passOver(node, TPassOverReason::ImageFile, 0);
     // Replaced, not written into: an older file of that name, or a symbolic link planted there,
     // goes first, and the new file must be a new one.
     unlinkat(parent, name.c_str(), 0);
-    const int fd = openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    std::vector<bool> visited(LastChainCluster + 1, false);
-    const auto size = static_cast<uint32_t>(node.Size);
+    const int fd = KeepAwayFromStandardStreams(
+        openat(parent, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd < 0) return passOver(node, TPassOverReason::CreateFailed, errno);
+    int writeError = 0;
     uint64_t out = 0;
-    // Clusters that follow each other in the image are copied in one piece, up to a bounded size.
-    uint64_t runAt = 0;
-    size_t runBytes = 0;
-    bool imageEnded = false;
-    const auto copyRun = [&] {
-      if (buffer.size() < runBytes) buffer.resize(runBytes);
-      const size_t got = ReadAt(ImageHandle, runAt, buffer.data(), runBytes);
-      WriteAt(fd, out, buffer.data(), got);
+    ForEachFilePiece(*this, node, [&](uint32_t offset, size_t length) {
+      if (buffer.size() < length) buffer.resize(length);
+      const size_t got = ReadAt(ImageHandle, offset, buffer.data(), length);
+      errno = 0;
+      if (WriteAt(fd, out, buffer.data(), got) < got) {
+        writeError = errno != 0 ? errno : EIO;
+        return false;
+      }
       out += got;
-      imageEnded = got < runBytes;  // the chain runs beyond the end of the image
-      runBytes = 0;
-    };
-    for (uint16_t c = node.FirstCluster; ClusterBytes > 0 && ContinuesChain(c) && !visited[c];) {
-      visited[c] = true;
-      const uint16_t next = FatEntry(c);
-      // A chain that comes back to a cluster it passed ends at the repetition.
-      const bool last = !ContinuesChain(next) || visited[next];
-      size_t length = ClusterBytes;
-      if (last && size % ClusterBytes != 0) length = size % ClusterBytes;
-      const uint64_t at = ClusterOffset(c);
-      if (runBytes > 0 && (at != runAt + runBytes || runBytes + length > MaxRunBytes)) copyRun();
-      if (imageEnded) break;
-      if (runBytes == 0) runAt = at;
-      runBytes += length;
-      c = next;
-    }
-    if (runBytes > 0 && !imageEnded) copyRun();
+      return got == length;  // a chain that runs beyond the end of the image stops there
+    });
+    report.WrittenBytes += out;
+    ++report.Files;
+    if (writeError != 0) passOver(node, TPassOverReason::WriteFailed, writeError);
     SetFileTimes(fd, node.CreateStamp, node.AccessStamp, node.WriteStamp);
     StoreCreationStamp(fd, node.CreateStamp, node.CreateFine);
     StoreAttrByte(fd, static_cast<uint8_t>(node.Attr));
@@ -126,35 +149,46 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
     close(fd);
   };
 
-  std::vector<TOpenFolder> open;
-  auto enter = [&](int parent, const TDirTreeNode& node) {
-    // The root writes into the chosen folder itself.
-    const int fd = node.Name.empty() ? fcntl(parent, F_DUPFD_CLOEXEC, 3) : EnterFolder(parent, GbkToFileName(node.Name));
-    if (fd >= 0) open.push_back({fd, &node, node.FirstChild.get()});
+  TFolderStack folders(top);
+  std::vector<TFolderLevel> levels;
+  // Writes node into the current folder: a file at once, a folder as a new level to fill.
+  auto extractNode = [&](const TDirTreeNode& node) {
+    const int parent = folders.Current();
+    if (!IsExtractableName(node.Name)) return passOver(node, TPassOverReason::UnsafeName, 0);
+    if (!node.IsFolder()) return writeFile(parent, node);
+    const std::string name = LinuxFileName(node.Name);
+    if (reachesKept(parent, name)) return passOver(node, TPassOverReason::ImageFile, 0);
+    if (!folders.Enter(name)) return passOver(node, TPassOverReason::CreateFailed, errno);
+    ++report.Folders;
+    levels.push_back({&node, node.FirstChild.get()});
   };
 
-  if (IsSafeName(Node->Name)) {
-    if (Node->IsFolder())
-      enter(top, *Node);
-    else
-      writeFile(top, *Node);
-  }
-  while (!open.empty()) {
-    TOpenFolder& current = open.back();
+  // The root writes into the chosen folder itself, which keeps its own times and attributes.
+  if (IsRoot(*Node))
+    levels.push_back({Node, Node->FirstChild.get()});
+  else
+    extractNode(*Node);
+  while (!levels.empty()) {
+    TFolderLevel& current = levels.back();
+    const bool topLevel = folders.Depth() == 0;
+    if (current.next != nullptr && folders.Current() < 0) {
+      // The folder cannot be reached again: what was still to be written in it is lost.
+      const int error = errno;
+      for (const TDirTreeNode* n = current.next; n != nullptr; n = n->NextSibling.get())
+        passOver(*n, TPassOverReason::FolderLost, error);
+      current.next = nullptr;
+    }
     const TDirTreeNode* child = current.next;
     if (child == nullptr) {
-      FinishFolder(*this, current.fd, *current.folder);
-      close(current.fd);
-      open.pop_back();
+      if (!topLevel) {
+        if (const int fd = folders.Current(); fd >= 0) FinishFolder(*this, fd, *current.folder);
+        folders.Leave();
+      }
+      levels.pop_back();
       continue;
     }
     current.next = child->NextSibling.get();
-    const int parent = current.fd;  // enter() may move the stack
-    if (!IsSafeName(child->Name)) continue;
-    if (child->IsFolder())
-      enter(parent, *child);
-    else
-      writeFile(parent, *child);
+    extractNode(*child);  // may add a level
   }
   close(top);
 }

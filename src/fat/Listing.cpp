@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/VisibleText.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
@@ -56,7 +57,8 @@ void TFloppyImg::ListTree(const TDirTreeNode* Node) {
     }
     line += DateTimeText(SplitFatDateTime(n.WriteStamp));
     line += "  ";
-    line += NodePath(n, '\\');
+    // A name must neither drive the terminal nor forge a line of its own.
+    line += VisibleControls(NodePath(n, '\\'));
     Report(line);
   });
 }

@@ -43,21 +43,28 @@ std::string CopyImageFile(const std::string& Source, const std::string& Dest) {
   int error = 0;
   TDescriptor source(OpenForReading(Source, &error));
   if (source.Get() < 0) return Failure(Source, error);
+  return CopyOpenFile(source.Get(), Source, Dest);
+}
+
+std::string CopyOpenFile(THandle source, const std::string& sourceName, const std::string& Dest,
+                         const std::vector<TFileId>& keep) {
   // Opened without O_TRUNC: the target is emptied only once it is known not to be the source.
   // O_NONBLOCK: a FIFO without a reader must fail, not hang.
   TDescriptor dest(KeepAwayFromStandardStreams(open(Dest.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666)));
   if (dest.Get() < 0) return Failure(Dest, errno);
   struct stat from {}, to {};
-  if (fstat(source.Get(), &from) != 0 || fstat(dest.Get(), &to) != 0) return Failure(Dest, errno);
-  if (from.st_dev == to.st_dev && from.st_ino == to.st_ino) return Failure(Dest, "is the image being copied");
+  if (fstat(source, &from) != 0 || fstat(dest.Get(), &to) != 0) return Failure(Dest, errno);
+  if (FileIdOf(from).Matches(FileIdOf(to))) return Failure(Dest, "is the image being copied");
+  for (const TFileId& kept : keep)
+    if (kept.Matches(FileIdOf(to))) return Failure(Dest, "is the image being copied");
   if (!S_ISREG(to.st_mode)) return Failure(Dest, "not a regular file");
   if (ftruncate(dest.Get(), 0) != 0) return Failure(Dest, errno);
 
   std::vector<uint8_t> buffer(1 << 16);
   for (uint64_t offset = 0;;) {
-    ssize_t got = pread(source.Get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    ssize_t got = pread(source, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failure(Source, errno);
+    if (got < 0) return Failure(sourceName, errno);
     if (got == 0) break;
     if (WriteAt(dest.Get(), offset, buffer.data(), static_cast<size_t>(got)) < static_cast<size_t>(got))
       return Failure(Dest, errno != 0 ? errno : EIO);

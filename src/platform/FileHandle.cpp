@@ -63,6 +63,23 @@ THandle CreateFresh(const std::string& path, int* error) {
   return fd < 0 ? FailedHandle : fd;
 }
 
+THandle OpenForUpdate(const std::string& path, int* error) {
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) fd = KeepAwayFromStandardStreams(fd);
+  if (fd < 0) {
+    *error = errno;
+    return FailedHandle;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    close(fd);
+    return FailedHandle;
+  }
+  *error = 0;
+  return fd;
+}
+
 void CloseHandle(THandle& handle) {
   if (handle > 0) {
     close(handle);

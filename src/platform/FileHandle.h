@@ -22,6 +22,10 @@ THandle OpenForReading(const std::string& path, int* error);
 // FailedHandle and sets *error.
 THandle CreateFresh(const std::string& path, int* error);
 
+// Opens an existing regular file for reading and writing, keeping what it holds (for merging
+// sectors into an image). On failure returns FailedHandle and sets *error.
+THandle OpenForUpdate(const std::string& path, int* error);
+
 // Closes the handle when it is open and sets it to NoHandle; -1 and 0 are left unchanged.
 void CloseHandle(THandle& handle);
 

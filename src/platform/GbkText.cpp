@@ -75,18 +75,12 @@ size_t GbkCharLength(std::string_view text, size_t i) {
   return pair ? 2 : 1;
 }
 
-std::string GbkToUtf8(std::string_view gbk, const std::function<void(unsigned char bad, std::string& out)>& onBad) {
+std::string GbkToUtf8(std::string_view gbk) {
   // Opening a converter loads its tables: keep one per thread.
   thread_local TConverter converter("UTF-8", "GBK");
-  return converter.Convert(gbk, 1, [&onBad](std::string_view bad, std::string& out) {
-    onBad(static_cast<unsigned char>(bad[0]), out);
-  });
-}
-
-std::string GbkToUtf8(std::string_view gbk) {
-  return GbkToUtf8(gbk, [](unsigned char bad, std::string& out) {
+  return converter.Convert(gbk, 1, [](std::string_view bad, std::string& out) {
     char escaped[4];
-    std::snprintf(escaped, sizeof escaped, "%%%02X", bad);
+    std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(bad[0]));
     out += escaped;
   });
 }

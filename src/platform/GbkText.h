@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +14,6 @@ size_t GbkCharLength(std::string_view text, size_t i);
 
 // Bytes that do not decode as GBK come out as "%XX" each, so the result is always valid UTF-8.
 std::string GbkToUtf8(std::string_view gbk);
-
-// As GbkToUtf8, with each byte that does not decode handed to onBad, which appends its own stand-in.
-std::string GbkToUtf8(std::string_view gbk, const std::function<void(unsigned char bad, std::string& out)>& onBad);
 
 // Characters that GBK cannot hold come out as "?".
 std::string Utf8ToGbk(std::string_view utf8);

@@ -2,26 +2,28 @@
 // so that another spelling of a path or a hard link is recognised as the same file.
 #include "platform/SameFile.h"
 
-#include <sys/stat.h>
-
 namespace dravik {
 
-namespace {
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+TFileId FileIdOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
 }
-}  // namespace
 
-bool IsSameFile(THandle handle, const std::string& path) {
-  struct stat open {}, named {};
-  if (handle <= 0 || fstat(handle, &open) != 0 || stat(path.c_str(), &named) != 0) return false;
-  return SameIdentity(open, named);
+TFileId FileIdOf(THandle handle) {
+  struct stat st {};
+  if (handle <= 0 || fstat(handle, &st) != 0) return {};
+  return FileIdOf(st);
 }
+
+TFileId FileIdOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return {};
+  return FileIdOf(st);
+}
+
+bool IsSameFile(THandle handle, const std::string& path) { return FileIdOf(handle).Matches(FileIdOf(path)); }
 
 bool IsSameFile(const std::string& first, const std::string& second) {
-  struct stat a {}, b {};
-  if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return false;
-  return SameIdentity(a, b);
+  return FileIdOf(first).Matches(FileIdOf(second));
 }
 
 }  // namespace dravik

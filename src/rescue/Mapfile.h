@@ -4,24 +4,40 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "rescue/SectorState.h"
 
 namespace dravik {
+
+// The most sectors a map read without a known disk size may describe (a 128 MiB medium): enough
+// for every floppy and superfloppy, small enough that a hostile map cannot take much memory.
+constexpr uint32_t MaxMapSectors = 1u << 18;
+
+// The map beside an image: IMAGE.map.
+std::string MapPathFor(const std::string& ImagePath);
 
 // Reads MAPFILE into one state per sector ('+' Good, '-' and '/' and '*' Bad, '?' NotTried).
 // ExpectedSectors, when not 0, is the size the map must describe. On failure returns false, leaves
 // States empty and sets Error to one line naming the file and the line at fault.
 bool ReadMapfile(const std::string& MapPath, uint32_t ExpectedSectors, SectorStates& States, std::string& Error);
 
+// The same over text already in memory; Name stands for the file in the error line.
+bool ParseMapfile(std::string_view Text, const std::string& Name, uint32_t ExpectedSectors, SectorStates& States,
+                  std::string& Error);
+
+// The mapfile text of the states (what WriteMapfile puts on disk).
+std::string FormatMapfile(const SectorStates& States);
+
 // Writes the states as a mapfile: a new file beside MapPath, then renamed over it, so that the
-// map on disk is always whole. Written/Verified count as '+', Failed/Mismatch/Bad as '-'.
+// map on disk is always whole. Written/Verified count as '+', Failed/Mismatch/Bad as '-',
+// NotWritten as '?'.
 bool WriteMapfile(const std::string& MapPath, const SectorStates& States, std::string& Error);
 
 // A sink that keeps States and writes the mapfile at every checkpoint.
 class MapfileKeeper : public SectorOutcomeSink {
  public:
-  MapfileKeeper(std::string MapPath, SectorStates Initial = {});
+  explicit MapfileKeeper(std::string MapPath, SectorStates Initial = {});
   void SetSectorCount(uint32_t count) override;
   void SetState(uint32_t first, uint32_t count, SectorState state) override;
   void Checkpoint() override;
@@ -32,6 +48,7 @@ class MapfileKeeper : public SectorOutcomeSink {
  private:
   std::string mapPath_;
   SectorStates states_;
+  bool changed_ = true;
   std::string lastError_;
 };
 

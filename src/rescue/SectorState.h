@@ -22,6 +22,9 @@ enum class SectorState : uint8_t {
 // One state per 512-byte sector, sector 0 first.
 using SectorStates = std::vector<SectorState>;
 
+// The image holds the disk's bytes for this sector ('+' in a mapfile): a resumed read leaves it be.
+inline bool HoldsDiskData(SectorState state) { return state == SectorState::Good || state == SectorState::Repaired; }
+
 // Told of each sector's outcome as the transfer goes; the reader and writer call it, the rescue
 // code implements it (a map kept up to date on disk, the window's grid).
 class SectorOutcomeSink {

@@ -11,7 +11,10 @@
 #include "platform/DosStamp.h"
 #include "drive/DriveBackend.h"
 #include "fat/DirTreeNode.h"
+#include "fat/ExtractReport.h"
 #include "platform/FileHandle.h"
+#include "rescue/SectorState.h"
+#include "platform/SameFile.h"
 #include "session/BootParams.h"
 
 namespace dravik {
@@ -99,6 +102,8 @@ class TFloppyImg {
   TDriveFactory MakeDrive = DefaultDriveBackend;
   // The host's processing of pending messages, run once per chunk of a whole-disk transfer.
   std::function<void()> ProcessMessages;
+  // Told of every sector's outcome in a whole-disk read or write, when the host sets it.
+  SectorOutcomeSink* SectorOutcomes = nullptr;
   // Why the drive of the last whole-disk transfer did not open (empty when it did).
   std::string LastDriveError;
 
@@ -106,6 +111,11 @@ class TFloppyImg {
   std::string WorkDirError;
   // errno of the last failed open in LoadImage, 0 after a successful one.
   int LastOpenError = 0;
+  // The file LoadImage opened, whatever spelling of its path was given (after a conversion, the
+  // file converted from; ImageHandle then has the converted one). Nothing may replace either.
+  TFileId LoadedFile;
+  // What the last ExtractTree wrote and what it passed over.
+  TExtractReport LastExtract;
 };
 
 }  // namespace dravik

@@ -52,6 +52,7 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   } else {
     ImageHandle = OpenForReading(path, &LastOpenError);
   }
+  LoadedFile = FileIdOf(ImageHandle);
   TempImagePath = WorkDir + "/" + TempImageName(upper);
 
   // A non-raw image is converted into TempImagePath, which then replaces it as the image.

@@ -3,6 +3,7 @@
 #include "session/OpenImageLog.h"
 
 #include "platform/GbkText.h"
+#include "platform/VisibleText.h"
 
 namespace dravik {
 
@@ -19,7 +20,7 @@ int OpenImageWithLog(TFloppyImg& image, const std::string& givenPath, std::strin
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;  // also after a failed open
   // The log is GBK text; the path is a native (UTF-8) name.
-  addLine("Loaded... " + Utf8ToGbk(path));
+  addLine("Loaded... " + VisibleControls(Utf8ToGbk(path)));
   return result;
 }
 

@@ -7,8 +7,12 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScreen>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
+
+#include "skin/BmpFile.h"
 
 namespace dravik {
 
@@ -58,7 +62,7 @@ TKVBitmap::~TKVBitmap() {
 void TKVBitmap::FreeImage() {
   canvas_.reset();
   image_ = QImage();
-  rows_.clear();
+  bits_ = nullptr;
   mask_.clear();
   hasMask_ = false;
   width_ = height_ = imageSize_ = 0;
@@ -69,9 +73,18 @@ void TKVBitmap::Clear() { FreeImage(); }
 void TKVBitmap::MakeImage(int NewWidth, int NewHeight) {
   width_ = NewWidth;
   height_ = NewHeight;
-  image_ = QImage(NewWidth, NewHeight, QImage::Format_BGR888);
-  // Black, and the row padding zero too, so that whole pixel memories compare.
-  if (!image_.isNull()) std::memset(image_.bits(), 0, static_cast<size_t>(image_.sizeInBytes()));
+  image_ = QImage();
+  // ImageSize is 32-bit signed: a larger pixel memory is a section that cannot be made.
+  const int64_t stride = int64_t{BytesPerPixel} * NewWidth + NewWidth % 4;
+  if (NewWidth <= 0 || NewHeight <= 0 || stride > std::numeric_limits<int32_t>::max() / NewHeight) return;
+  // Zeroed memory: black, and the row padding zero too, so that whole pixel memories compare.
+  // Pages nobody writes cost nothing until they are touched.
+  void* memory = std::calloc(static_cast<size_t>(stride * NewHeight), 1);
+  if (memory == nullptr) return;
+  image_ = QImage(static_cast<uchar*>(memory), NewWidth, NewHeight, static_cast<qsizetype>(stride), QImage::Format_BGR888,
+                  [](void* bits) { std::free(bits); }, memory);
+  // Qt refuses some sizes that fit (too wide for its row arithmetic) and then keeps no buffer.
+  if (image_.isNull()) std::free(memory);
 }
 
 void TKVBitmap::AttachImage() {
@@ -83,9 +96,7 @@ void TKVBitmap::AttachImage() {
   padding_ = width_ % 4;
   stride_ = static_cast<int>(image_.bytesPerLine());
   imageSize_ = stride_ * height_;
-  rows_.resize(static_cast<size_t>(height_));
-  uint8_t* bits = image_.bits();
-  for (int y = 0; y < height_; ++y) rows_[static_cast<size_t>(y)] = bits + static_cast<ptrdiff_t>(y) * stride_;
+  bits_ = image_.bits();
   canvas_ = std::make_unique<QPainter>(&image_);
   Changed();
 }
@@ -164,7 +175,8 @@ void TKVBitmap::SaveToBitmap(QImage& Bitmap) {
   QImage rgb = image_.convertToFormat(QImage::Format_RGB32);
   switch (PixelFormat) {
     case TPixelFormat::pf1bit: Bitmap = rgb.convertToFormat(QImage::Format_Mono, QtColorTable(ColorTable).mid(0, 2)); break;
-    case TPixelFormat::pf4bit:
+    // Qt has no 4-bit images: 8-bit ones of 16 colours stand for them, and are written as 4-bit files.
+    case TPixelFormat::pf4bit: Bitmap = rgb.convertToFormat(QImage::Format_Indexed8, QtColorTable(ColorTable).mid(0, 16)); break;
     case TPixelFormat::pf8bit: Bitmap = rgb.convertToFormat(QImage::Format_Indexed8, QtColorTable(ColorTable)); break;
     case TPixelFormat::pf15bit: Bitmap = rgb.convertToFormat(QImage::Format_RGB555); break;
     case TPixelFormat::pf16bit: Bitmap = rgb.convertToFormat(QImage::Format_RGB16); break;
@@ -368,29 +380,27 @@ void TKVBitmap::AssignTo(QImage& Dest) const {
 }
 
 bool TKVBitmap::LoadFromStream(QIODevice& Stream) {
-  // Qt reads 24-bit files as 32-bit images: the file's own bit count names the pixel format.
-  const QByteArray header = Stream.peek(30);
+  // Qt reads 24-bit files as 32-bit images: the file's own header names the pixel format.
+  const QByteArray head = Stream.peek(BmpHeadBytes);
   QImageReader reader(&Stream, "BMP");
   QImage bitmap = reader.read();
   if (bitmap.isNull()) return false;
   LoadFromBitmap(bitmap);
-  if (header.size() >= 30 && header.startsWith("BM")) {
-    switch (static_cast<uint8_t>(header[28]) | (static_cast<uint8_t>(header[29]) << 8)) {
-      case 1: PixelFormat = TPixelFormat::pf1bit; break;
-      case 4: PixelFormat = TPixelFormat::pf4bit; break;
-      case 8: PixelFormat = TPixelFormat::pf8bit; break;
-      case 16: PixelFormat = TPixelFormat::pf16bit; break;
-      case 24: PixelFormat = TPixelFormat::pf24bit; break;
-      case 32: PixelFormat = TPixelFormat::pf32bit; break;
-      default: break;
-    }
-  }
+  if (const std::optional<TPixelFormat> declared = BmpPixelFormat(head)) PixelFormat = *declared;
   return true;
 }
 
 bool TKVBitmap::SaveToStream(QIODevice& Stream) {
   QImage bitmap;
   SaveToBitmap(bitmap);
+  // Qt writes 1-, 4-, 8- and 24-bit files; it would turn the 15-, 16- and 32-bit ones into 24-bit.
+  // A device or custom format is written as 24 bits, the depth of the pixel memory.
+  switch (PixelFormat) {
+    case TPixelFormat::pf15bit:
+    case TPixelFormat::pf16bit:
+    case TPixelFormat::pf32bit: return WriteBmp(Stream, bitmap, PixelFormat);
+    default: break;
+  }
   QImageWriter writer(&Stream, "BMP");
   return writer.write(bitmap);
 }

@@ -83,7 +83,7 @@ class TKVBitmap : public TGraphic {
   // Pixel memory.
   uint8_t* Bits() { return Empty() ? nullptr : image_.bits(); }
   const uint8_t* Bits() const { return Empty() ? nullptr : image_.constBits(); }
-  uint8_t* Row(int y) { return rows_[static_cast<size_t>(y)]; }
+  uint8_t* Row(int y) { return bits_ + static_cast<ptrdiff_t>(y) * stride_; }
   int Stride() const { return stride_; }
   int ImageSize() const { return imageSize_; }
   // The canvas bound to the pixel memory; null while the image is empty.
@@ -109,7 +109,7 @@ class TKVBitmap : public TGraphic {
 
   QImage image_;  // Format_BGR888: 3 bytes per pixel, rows padded to 4 bytes
   std::unique_ptr<QPainter> canvas_;
-  std::vector<uint8_t*> rows_;
+  uint8_t* bits_ = nullptr;  // row y starts Stride x y bytes further
   int width_ = 0;
   int height_ = 0;
   int padding_ = 0;

@@ -14,9 +14,21 @@ namespace {
 constexpr int Bpp = 3;
 
 uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 : v)); }
-int ClampInt(int v, int low, int high) { return v > high ? high : (v < low ? low : v); }
-// Nearest integer, halves to even.
+// Wide enough for a coordinate plus or minus any 32-bit distance.
+int ClampInt(int64_t v, int low, int high) { return static_cast<int>(v > high ? high : (v < low ? low : v)); }
+// Nearest integer, halves to even; for values whose integer fits int64.
 int64_t RoundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
+
+// A rounded shift of Wave as an integer. Below 2^53 it is the value itself; beyond, a value of the
+// same sign, still beyond the image, with the remainder the exact integer leaves modulo the period
+// its sign wraps by, so that clipping and wrapping give what the exact integer gives.
+int64_t WaveShift(double rounded, int64_t negativePeriod, int64_t positivePeriod) {
+  constexpr double Exact = 9007199254740992.0;  // 2^53
+  if (std::fabs(rounded) < Exact) return static_cast<int64_t>(rounded);
+  const int64_t period = rounded < 0 ? negativePeriod : positivePeriod;
+  const auto rest = static_cast<int64_t>(std::fmod(std::fabs(rounded), static_cast<double>(period)));
+  return rounded < 0 ? -(2 * period + rest) : 2 * period + rest;
+}
 // Integer division rounding toward zero, as the arithmetic of the effects is written.
 int64_t Div(int64_t a, int64_t b) { return a / b; }
 }  // namespace
@@ -37,12 +49,12 @@ void TKVBitmap::ApplyTable(const std::array<uint8_t, 256>& table) {
 void TKVBitmap::Blur(int32_t Distance) {
   if (Empty()) return;
   for (int y = 0; y < height_; ++y) {
-    const uint8_t* a = Row(ClampInt(y + Distance, 0, height_ - 1));
-    const uint8_t* b = Row(ClampInt(y - Distance, 0, height_ - 1));
+    const uint8_t* a = Row(ClampInt(int64_t{y} + Distance, 0, height_ - 1));
+    const uint8_t* b = Row(ClampInt(int64_t{y} - Distance, 0, height_ - 1));
     uint8_t* p = Row(y);
     for (int x = 0; x < width_; ++x) {
-      const int xr = ClampInt(x + Distance, 0, width_ - 1) * Bpp;
-      const int xl = ClampInt(x - Distance, 0, width_ - 1) * Bpp;
+      const int xr = ClampInt(int64_t{x} + Distance, 0, width_ - 1) * Bpp;
+      const int xl = ClampInt(int64_t{x} - Distance, 0, width_ - 1) * Bpp;
       for (int c = 0; c < Bpp; ++c) p[x * Bpp + c] = static_cast<uint8_t>((a[xr + c] + b[xr + c] + a[xl + c] + b[xl + c]) >> 2);
     }
   }
@@ -92,7 +104,21 @@ void TKVBitmap::Flip(bool Horizontal) {
 }
 
 void TKVBitmap::BlurSteps(int32_t Count) {
-  for (int32_t d = Count; d >= 1; --d) Blur(d);
+  if (Empty()) return;
+  int32_t d = Count;
+  // From the longer side less one on, every sample lies on an edge, so all those distances blur
+  // alike: repeat that blur only until the pixels stop changing, not once per distance.
+  const int32_t edge = std::max(width_, height_) - 1;
+  if (d > edge) {
+    std::vector<uint8_t> before;
+    for (int64_t n = int64_t{d} - edge; n > 0; --n) {
+      before.assign(Bits(), Bits() + imageSize_);
+      Blur(edge);
+      if (std::equal(before.begin(), before.end(), Bits())) break;
+    }
+    d = edge;
+  }
+  for (; d >= 1; --d) Blur(d);
 }
 
 void TKVBitmap::Grayscale() {
@@ -173,9 +199,13 @@ void TKVBitmap::Rotate(QPoint Center, double Angle) {
   const int64_t cy = Center.y() < 0 ? height_ / 2 : Center.y();
   std::vector<uint8_t> target(static_cast<size_t>(imageSize_));
   const uint8_t* fill = Row(0);
-  const double theta = -Angle * std::numbers::pi / 180.0;
+  double theta = -Angle * std::numbers::pi / 180.0;
+  // A finite angle too large for that product turns by its remainder of whole turns.
+  if (std::isinf(theta) && std::isfinite(Angle)) theta = -std::fmod(Angle, 360.0) * std::numbers::pi / 180.0;
   const double s = std::sin(theta);
   const double c = std::cos(theta);
+  // An angle that is infinite or not a number turns by no defined amount: nothing happens.
+  if (!std::isfinite(s) || !std::isfinite(c)) return;
   for (int y = 0; y < height_; ++y) {
     uint8_t* out = target.data() + static_cast<size_t>(y) * stride_;
     for (int x = 0; x < width_; ++x, out += Bpp) {
@@ -207,12 +237,12 @@ void TKVBitmap::Saturation(int32_t Amount) {
 void TKVBitmap::Sharpen(int32_t Distance) {
   if (Empty()) return;
   for (int y = 0; y < height_; ++y) {
-    const uint8_t* u = Row(ClampInt(y - Distance, 0, height_ - 1));
-    const uint8_t* d = Row(ClampInt(y + Distance, 0, height_ - 1));
+    const uint8_t* u = Row(ClampInt(int64_t{y} - Distance, 0, height_ - 1));
+    const uint8_t* d = Row(ClampInt(int64_t{y} + Distance, 0, height_ - 1));
     uint8_t* m = Row(y);
     for (int x = 0; x < width_; ++x) {
-      const int xl = ClampInt(x - Distance, 0, width_ - 1) * Bpp;
-      const int xr = ClampInt(x + Distance, 0, width_ - 1) * Bpp;
+      const int xl = ClampInt(int64_t{x} - Distance, 0, width_ - 1) * Bpp;
+      const int xr = ClampInt(int64_t{x} + Distance, 0, width_ - 1) * Bpp;
       const int xc = x * Bpp;
       for (int ch = 0; ch < Bpp; ++ch) {
         const int64_t sum = u[xl + ch] + m[xl + ch] + d[xl + ch] + u[xc + ch] + d[xc + ch] + u[xr + ch] + m[xr + ch] + d[xr + ch];
@@ -224,13 +254,14 @@ void TKVBitmap::Sharpen(int32_t Distance) {
 
 void TKVBitmap::Spray(int32_t Amount) {
   if (Empty()) return;
-  // A negative amount draws no displacement, as Random of nothing gives 0.
-  const int32_t amount = std::max(Amount, 0);
+  // A negative amount draws no displacement, as Random of nothing gives 0. Above 2^30 twice the
+  // drawn number would not fit the generator's argument; such reaches end at the edges anyway.
+  const int32_t amount = std::clamp(Amount, 0, 1 << 30);
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
-      const int32_t r = Random(amount);
-      const int xs = ClampInt(x + r - Random(2 * r), 0, width_ - 1);
-      const int ys = ClampInt(y + r - Random(2 * r), 0, height_ - 1);
+      const int64_t r = Random(amount);
+      const int xs = ClampInt(x + r - Random(static_cast<int32_t>(2 * r)), 0, width_ - 1);
+      const int ys = ClampInt(y + r - Random(static_cast<int32_t>(2 * r)), 0, height_ - 1);
       std::memmove(Row(y) + x * Bpp, Row(ys) + xs * Bpp, Bpp);
     }
   }
@@ -238,13 +269,22 @@ void TKVBitmap::Spray(int32_t Amount) {
 
 void TKVBitmap::Wave(bool Wrap, double XPeriod, double YPeriod, double Amplitude) {
   if (Empty() || XPeriod == 0 || YPeriod == 0) return;
+  std::vector<double> rowShift(static_cast<size_t>(height_));
+  std::vector<double> columnStart(static_cast<size_t>(width_));
+  for (int y = 0; y < height_; ++y) rowShift[static_cast<size_t>(y)] = std::nearbyint(std::sin(y / YPeriod) * Amplitude);
+  for (int x = 0; x < width_; ++x) columnStart[static_cast<size_t>(x)] = std::nearbyint(std::sin(x / XPeriod) * Amplitude);
+  // A shift that is infinite or not a number (an infinite amplitude, a period that is no number or
+  // so small that the angle overflows) moves pixels by no defined amount: nothing happens.
+  const auto finite = [](double v) { return std::isfinite(v); };
+  if (!std::all_of(rowShift.begin(), rowShift.end(), finite) || !std::all_of(columnStart.begin(), columnStart.end(), finite))
+    return;
   std::vector<uint8_t> target(static_cast<size_t>(imageSize_), 0);
-  std::vector<int64_t> shift(static_cast<size_t>(height_));
-  for (int y = 0; y < height_; ++y) shift[static_cast<size_t>(y)] = RoundEven(std::sin(y / YPeriod) * Amplitude);
   const int64_t w = width_;
   const int64_t h = height_;
+  std::vector<int64_t> shift(static_cast<size_t>(height_));
+  for (int y = 0; y < height_; ++y) shift[static_cast<size_t>(y)] = WaveShift(rowShift[static_cast<size_t>(y)], w, w);
   for (int x = 0; x < width_; ++x) {
-    int64_t k = RoundEven(std::sin(x / XPeriod) * Amplitude);
+    int64_t k = WaveShift(columnStart[static_cast<size_t>(x)], h, std::max<int64_t>(h - 1, 1));
     if (Wrap) {
       // One row high, there is no row to wrap to but row 0.
       if (k < 0)

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
+#include <algorithm>
 
 namespace dravik {
 
@@ -225,9 +226,14 @@ void TkvForm::mouseMoveEvent(QMouseEvent* event) {
     QRect g = trackGeometry_;
     const Qt::Edges edges = Zones[trackedZone_].edges;
     if (!edges) g.translate(delta);
-    if (edges & Qt::LeftEdge) g.setLeft(g.left() + delta.x());
+    // Qt bounds a form's size by keeping its top-left corner, so a left or top edge stops at the
+    // bounds here; otherwise it would push the opposite edge along and move the whole form.
+    const QSize least = form_->minimumSize(), most = form_->maximumSize();
+    if (edges & Qt::LeftEdge)
+      g.setLeft(std::clamp(g.left() + delta.x(), g.right() + 1 - most.width(), g.right() + 1 - least.width()));
     if (edges & Qt::RightEdge) g.setRight(g.right() + delta.x());
-    if (edges & Qt::TopEdge) g.setTop(g.top() + delta.y());
+    if (edges & Qt::TopEdge)
+      g.setTop(std::clamp(g.top() + delta.y(), g.bottom() + 1 - most.height(), g.bottom() + 1 - least.height()));
     if (edges & Qt::BottomEdge) g.setBottom(g.bottom() + delta.y());
     form_->setGeometry(g);
     return;

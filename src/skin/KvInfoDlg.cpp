@@ -103,7 +103,7 @@ bool TkvInfoDlg::ShowMemo(QWidget* Memo, const QString& Caption) {
 int TkvInfoDlg::RunMessage() {
   if (busy_) {
     // One dialog at a time: carried out, with the texts stored last, once the open one has closed.
-    QMetaObject::invokeMethod(this, [this] { RunMessage(); }, Qt::QueuedConnection);
+    waiting_.push_back(DialogMessage);
     return 0;
   }
   busy_ = true;
@@ -167,15 +167,19 @@ int TkvInfoDlg::RunMessage() {
   form->exec();
   delete form;
   busy_ = false;
+  ScheduleWaiting();
   return buttonResult_;
 }
 
 bool TkvInfoDlg::RunViewer() {
   if (busy_) {
-    QMetaObject::invokeMethod(this, [this] { RunViewer(); }, Qt::QueuedConnection);
+    waiting_.push_back(DialogViewer);
     return false;
   }
-  if (memo_.isNull()) return false;
+  if (memo_.isNull()) {
+    ScheduleWaiting();  // the lent memo is gone: on to the next waiting request
+    return false;
+  }
   busy_ = true;
   dialogKind_ = DialogViewer;
   auto* form = new TDialogForm(caption_);
@@ -214,7 +218,25 @@ bool TkvInfoDlg::RunViewer() {
   }
   delete form;
   busy_ = false;
+  ScheduleWaiting();
   return accepted;
+}
+
+void TkvInfoDlg::ScheduleWaiting() {
+  // Posted once per closed dialog, so that the caller of the closed one gets its answer first;
+  // nothing is posted while a dialog stays open, which leaves the event loop free to sleep.
+  if (!waiting_.empty()) QMetaObject::invokeMethod(this, [this] { RunWaiting(); }, Qt::QueuedConnection);
+}
+
+void TkvInfoDlg::RunWaiting() {
+  // A dialog opened meanwhile schedules the waiting requests again when it closes.
+  if (busy_ || waiting_.empty()) return;
+  const int kind = waiting_.front();
+  waiting_.pop_front();
+  if (kind == DialogViewer)
+    RunViewer();
+  else
+    RunMessage();
 }
 
 void TkvInfoDlg::Layout() {

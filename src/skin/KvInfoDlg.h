@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <deque>
 
 #include "skin/KvButton.h"
 #include "skin/KvForm.h"
@@ -18,7 +19,9 @@ namespace dravik {
 // Flags of MessageBox, in the platform's message-box numbering.
 constexpr uint32_t MbOk = 0x00;
 constexpr uint32_t MbOkCancel = 0x01;
+constexpr uint32_t MbYesNo = 0x04;
 constexpr uint32_t MbIconStop = 0x10;
+constexpr uint32_t MbIconQuestion = 0x20;
 constexpr uint32_t MbIconExclamation = 0x30;
 
 // Results of the message dialog's buttons, in the platform's numbering.
@@ -54,6 +57,9 @@ class TkvInfoDlg : public QObject {
  private:
   int RunMessage();
   bool RunViewer();
+  // After a dialog has closed: the oldest waiting request, once the event loop is back.
+  void ScheduleWaiting();
+  void RunWaiting();
   void Layout();
   void Click(QObject* Sender);
 
@@ -64,6 +70,8 @@ class TkvInfoDlg : public QObject {
   QString caption_;
   QString text_;
   QPointer<QWidget> memo_;
+  // Kinds of the requests that came while a dialog was open, oldest first.
+  std::deque<int> waiting_;
   // The controls of the dialog being shown; they belong to it.
   QPointer<QDialog> form_;
   QPointer<TkvForm> bar_;

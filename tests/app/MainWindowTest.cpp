@@ -1,17 +1,24 @@
 // The main window driven for real (offscreen): opening every sample format, unknown files, drops,
-// start-up with and without an argument, save, extract, floppy read and write with their logs,
-// progress bar and controls, and a screenshot with a sample loaded.
+// start-up with and without an argument, the association as desktops see it, Qt's dialogs, save,
+// extract, floppy read and write with their logs, progress bar and controls, the transfer guard
+// on every path to the drive, and a screenshot with a sample loaded.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "app/QtTranslation.h"
 #include "app/Unit1.h"
+#include "fixtures/Fat12Builder.h"
 #include "fixtures/SampleDisk.h"
 #include "fixtures/SimulatedDrive.h"
 #include "skin/KvInfoDlg.h"
@@ -163,6 +170,61 @@ TEST_F(MainWindowTest, AStartWithoutArgumentsWritesTheAssociation) {
   EXPECT_FALSE(WriteAssociation("/x", {QString::fromStdString(dir_ / "blocked/data"), QString::fromStdString(dir_ / "c")}));
 }
 
+TEST_F(MainWindowTest, DesktopsSeeTheAssociation) {
+  ASSERT_TRUE(testing::HaveProgram("xdg-mime")) << "xdg-utils";
+  ASSERT_TRUE(WriteAssociation("/opt/dravik/dravik", Folders()));
+  testing::WriteFile(dir_ / "disk.img", fixtures::SampleDisk().Build());
+  // xdg-mime asks gio on a GNOME desktop, which reads the shared MIME database of the data folder.
+  auto xdgMime = [this](std::vector<std::string> query) {
+    std::vector<std::string> argv{"env", "XDG_CURRENT_DESKTOP=GNOME", "XDG_DATA_HOME=" + dir_ / "data",
+                                  "XDG_CONFIG_HOME=" + dir_ / "config", "xdg-mime", "query"};
+    argv.insert(argv.end(), query.begin(), query.end());
+    const testing::TCommandResult result = RunCommand(argv);
+    return QString::fromStdString(result.out).trimmed();
+  };
+  EXPECT_EQ(xdgMime({"filetype", dir_ / "disk.img"}), ImageMimeType);
+  EXPECT_EQ(xdgMime({"default", ImageMimeType}), DesktopFileName);
+}
+
+// Runs inspect on the Qt dialog that the window opens next, then cancels it.
+void InspectQtDialog(std::function<void(QFileDialog*)> inspect, int tries = 100) {
+  QTimer::singleShot(0, [inspect, tries] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr && tries > 0) return InspectQtDialog(inspect, tries - 1);
+    ASSERT_NE(dialog, nullptr);
+    inspect(dialog);
+    dialog->reject();
+  });
+}
+
+TEST_F(MainWindowTest, QtDialogsSpeakChineseAndShowTheFiltersAsWritten) {
+  ASSERT_TRUE(LoadQtChineseTranslation()) << "qt6-translations-l10n";
+  TForm1 form({QString::fromStdString(Samples + "/sample.img")}, QtFileChoosers(), Folders());
+  struct Case {
+    void (TForm1::*command)();
+    QStringList filters;
+  } cases[] = {
+      {&TForm1::ButtonLoadImgClick, {QString::fromUtf8("软盘镜像（*.img）"), QString::fromUtf8("所有文件")}},
+      {&TForm1::ButtonSaveImgClick, {QString::fromUtf8("软盘镜像"), QString::fromUtf8("其他文件")}},
+      {&TForm1::ButtonExtractClick, {QString::fromUtf8("目录")}},
+  };
+  for (const Case& c : cases) {
+    QStringList filters, buttons;
+    QString lookIn;
+    InspectQtDialog([&](QFileDialog* dialog) {
+      if (auto* combo = dialog->findChild<QComboBox*>("fileTypeCombo"); combo != nullptr && combo->isVisible())
+        for (int i = 0; i < combo->count(); ++i) filters << combo->itemText(i);
+      for (QPushButton* button : dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>())
+        buttons << button->text();
+      lookIn = dialog->findChild<QLabel*>("lookInLabel")->text();
+    });
+    (form.*c.command)();
+    EXPECT_EQ(filters, c.filters);
+    EXPECT_TRUE(buttons.contains(QString::fromUtf8("取消"))) << buttons.join(",").toStdString();
+    EXPECT_EQ(lookIn, QString::fromUtf8("查找范围："));
+  }
+}
+
 TEST_F(MainWindowTest, SaveFollowsTheFilterAndAsksBeforeOverwriting) {
   auto form = Window({QString::fromStdString(Samples + "/sample-track.img")});
   const std::vector<uint8_t> raw = fixtures::SampleDisk().Build();
@@ -208,8 +270,28 @@ TEST_F(MainWindowTest, ExtractReloadsAndWritesTheTree) {
   AnswerNextDialog("确定", &done);
   form->ButtonExtractClick();
   EXPECT_EQ(folderTitle_, QString::fromUtf8("选择源目录"));
-  EXPECT_EQ(done.text, QString::fromUtf8("文件解压完毕!"));
+  EXPECT_TRUE(done.text.startsWith(QString::fromUtf8("文件解压完毕!\n共 "))) << done.text.toStdString();
   EXPECT_EQ(testing::ReadFile(dir_ / "out/中文说明.txt").size(), 10u);
+}
+
+TEST_F(MainWindowTest, ExtractLogsEachNodeItPassesOverAndShowsTheTotal) {
+  fixtures::TFat12Builder disk;
+  fixtures::TEntry hostile;
+  hostile.shortName = "SLASH~1 TXT";
+  hostile.longName = u"a/b\x1B.txt";
+  disk.AddFile(fixtures::TFat12Builder::RootDir, hostile, "slash");
+  fixtures::TEntry good;
+  good.shortName = "GOOD    TXT";
+  disk.AddFile(fixtures::TFat12Builder::RootDir, good, "good");
+  disk.WriteTo(dir_ / "hostile.img");
+  auto form = Window({QString::fromStdString(dir_ / "hostile.img")});
+  folderAnswer_ = QString::fromStdString(dir_ / "out");
+  TDialogAnswer done;
+  AnswerNextDialog("确定", &done);
+  form->ButtonExtractClick();
+  EXPECT_EQ(done.text, QString::fromUtf8("文件解压完毕!\n共 1 个文件, 4 字节"));
+  EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("未解压 \\a/b\\x1B.txt: 名称会指向目录之外")))
+      << LogLines(*form).join('|').toStdString();
 }
 
 TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {
@@ -245,16 +327,87 @@ TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {
   disk->writeProtected = false;
   AnswerNextDialog("确定", &result);
   form->ButtonWriteDiskClick();
-  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功，校验无误!"));
 
-  // A drive that does not open.
+  // A drive that does not open (asked first whether to read only the sector left unread).
   disk->refuseOpen = true;
+  AnswerNextDialog("否");
   form->ButtonLoadDiskClick();
   EXPECT_EQ(LogLines(*form).last(), QString::fromUtf8("软盘读取失败，请检查是否其他进程在访问软盘！"));
   EXPECT_EQ(form->ImagePath, " ");
   AnswerNextDialog("确定", &result);
   form->ButtonWriteDiskClick();
   EXPECT_EQ(result.text, QString::fromUtf8("请先读取磁盘或者文件"));
+}
+
+TEST_F(MainWindowTest, EveryPathToTheDriveHoldsTheTransferGuard) {
+  // The floppy is an image file named by the environment; another image waits to be opened.
+  auto image = [](const char* shortName, const std::string& content) {
+    fixtures::TFat12Builder disk;
+    fixtures::TEntry file;
+    file.shortName = shortName;
+    disk.AddFile(fixtures::TFat12Builder::RootDir, file, content);
+    return disk.Build();
+  };
+  testing::WriteFile(dir_ / "drive-a.img", image("FLOPPY  TXT", "on the floppy"));
+  testing::WriteFile(dir_ / "copy.img", image("FLOPPY  TXT", "on the floppy"));
+  testing::WriteFile(dir_ / "other.img", image("OTHER   TXT", "other"));
+  setenv("DRAVIK_DRIVE_A", (dir_ / "drive-a.img").c_str(), 1);
+  const QString other = QString::fromStdString(dir_ / "other.img");
+  openAnswer_ = other;
+  folderAnswer_ = QString::fromStdString(dir_ / "out");
+
+  struct Case {
+    const char* name;
+    QStringList arguments;  // the start: the image opened first
+    void (TForm1::*command)();  // nullptr: opening "A:"
+    const char* notice;  // the message at the end, if any
+  } cases[] = {
+      {"extract after A:", {"A:"}, &TForm1::ButtonExtractClick, "文件解压完毕!"},
+      {"open A:", {}, nullptr, nullptr},
+      {"read", {}, &TForm1::ButtonLoadDiskClick, nullptr},
+      {"write", {QString::fromStdString(dir_ / "copy.img")}, &TForm1::ButtonWriteDiskClick, "写盘成功，校验无误!"},
+  };
+  for (const Case& c : cases) {
+    auto form = Window(c.arguments);
+    // Another open during the transfer, by the button (disabled) and as a drop or start would.
+    std::vector<bool> guarded;
+    QTimer::singleShot(0, [&] {
+      guarded.push_back(form->TransferRunning());
+      form->ButtonLoadImg->click();
+      form->OpenImage(other);
+    });
+    TDialogAnswer notice;
+    if (c.notice != nullptr) AnswerNextDialog("确定", &notice);
+    if (c.command != nullptr)
+      (form.get()->*c.command)();
+    else
+      form->OpenImage("A:");
+    EXPECT_EQ(guarded, std::vector<bool>{true}) << c.name;
+    EXPECT_NE(form->ImagePath, other) << c.name;
+    EXPECT_FALSE(form->TransferRunning()) << c.name;
+    if (c.notice != nullptr) {
+      // The extraction's closing message goes on with the total it wrote.
+      EXPECT_TRUE(notice.text.startsWith(QString::fromUtf8(c.notice))) << c.name << ": " << notice.text.toStdString();
+    }
+    if (c.command == &TForm1::ButtonExtractClick) {
+      const std::string text = "on the floppy";
+      EXPECT_TRUE(testing::ReadFile(dir_ / "out/FLOPPY.TXT") == std::vector<uint8_t>(text.begin(), text.end()));
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(dir_ / "out/OTHER.TXT")));
+    }
+  }
+
+  // A transfer started without the guard does not let the event loop run at all.
+  auto form = Window({});
+  bool ran = false;
+  QTimer::singleShot(0, [&ran] { ran = true; });
+  THandle handle = NoHandle;
+  ASSERT_TRUE(form->FloppyImg1.ReadDisk(handle, 'a'));
+  CloseHandle(handle);
+  EXPECT_FALSE(ran);
+  QApplication::processEvents();
+  EXPECT_TRUE(ran);
+  unsetenv("DRAVIK_DRIVE_A");
 }
 
 TEST_F(MainWindowTest, TheFloppyCanBeAnImageFileNamedByTheEnvironment) {
@@ -276,8 +429,77 @@ TEST_F(MainWindowTest, TheFloppyCanBeAnImageFileNamedByTheEnvironment) {
   AnswerNextDialog("确定", &result);
   form->ButtonWriteDiskClick();
   unsetenv("DRAVIK_DRIVE_A");
-  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功，校验无误!"));
   EXPECT_TRUE(testing::ReadFile(dir_ / "drive-a.img") == other.Build());
+}
+
+TEST_F(MainWindowTest, AReadWithUnreadSectorsOffersToReadOnlyThoseAgain) {
+  auto form = Window({});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
+  disk->timing.retries = 0;
+  disk->flakySectors = {{300, 3}};  // read on the third try: the chunk, alone, then once more
+  disk->badSectors = {700};
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  form->ButtonLoadDiskClick();
+  EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("2个扇区未能读出，再按“读取软盘介质”可只重读这些扇区")));
+  const std::string image = form->ImagePath.toStdString();
+  EXPECT_EQ(testing::ReadFile(image + ".map").empty(), false) << "the map beside the image";
+
+  // Yes: one pass over the two sectors, into the same image.
+  TDialogAnswer question;
+  AnswerNextDialog("是", &question);
+  disk->transfers.clear();
+  form->ButtonLoadDiskClick();
+  EXPECT_EQ(question.text, QString::fromUtf8("上次读盘有2个扇区未能读出，是否只重读这些扇区到同一镜像？"));
+  EXPECT_EQ(disk->transfers.size(), 3u) << "the boot sector, 300 and 700";
+  QStringList log = LogLines(*form);
+  EXPECT_EQ(log.last(), "Floppy disk read success!");
+  EXPECT_TRUE(log.contains(QString::fromUtf8("Error: 扇区 700 (1)")));
+  EXPECT_TRUE(log.contains(QString::fromUtf8("1个扇区未能读出，再按“读取软盘介质”可只重读这些扇区")));
+  std::vector<uint8_t> expected = disk->medium;
+  std::fill_n(expected.begin() + 700 * 512, 512, 0);
+  EXPECT_TRUE(testing::ReadFile(image) == expected);
+
+  // Another disk in the drive is refused; the offer stays.
+  const std::vector<uint8_t> first = disk->medium;
+  disk->medium = fixtures::PatternedDisk(2880, 0xF0, 2880, 9);
+  AnswerNextDialog("是");
+  form->ButtonLoadDiskClick();
+  EXPECT_EQ(LogLines(*form).last(), QString::fromUtf8("驱动器中的软盘不是上次读取的那张，没有重读任何扇区"));
+  EXPECT_TRUE(testing::ReadFile(image) == expected);
+
+  // No: read from scratch. A drive that stops answering ends the read without a success line.
+  disk->medium = first;
+  disk->badSectors = {250};
+  disk->badStatus = StatusNoResponse;
+  AnswerNextDialog("否");
+  form->ButtonLoadDiskClick();
+  log = LogLines(*form);
+  EXPECT_EQ(log.last(), QString::fromUtf8("读盘在扇区250中止，镜像共250个扇区"));
+  EXPECT_FALSE(log.contains("Floppy disk read success!"));
+}
+
+TEST_F(MainWindowTest, AWriteIsReadBackUnlessTurnedOff) {
+  auto form = Window({QString::fromStdString(Samples + "/sample.img")});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium.assign(2880 * 512, 0xF6);
+  disk->droppedWrites = {17};
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  std::vector<std::pair<int, int>> bar;
+  form->FloppyImg1.ProcessMessages = [&] { bar.push_back({form->ProgressBar1->value(), form->ProgressBar1->maximum()}); };
+  TDialogAnswer result;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘失败! 校验不符: 扇区 17 (1)"));
+  EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("Error: 扇区17  校验: 读回的数据与镜像不同")));
+  ASSERT_EQ(bar.size(), 48u) << "24 chunks written, 24 read back";
+  EXPECT_EQ(bar[24], std::make_pair(1, 24)) << "the bar runs again for the verify pass";
+
+  form->VerifyWrites = false;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "fixtures/Fat12Builder.h"
+#include "fixtures/ImageWriters.h"
 #include "fixtures/SampleDisk.h"
 
 namespace dravik {
@@ -164,6 +166,153 @@ TEST(Cli, SaveNeverWritesOverItsSourceOrAnExistingFileUnasked) {
   r = RunCommand({Cli, "save", dir / "disk.img", dir / "missing/dir/out.img"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("out.img: No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST(Cli, SaveCopiesTheFileItLoadedWhateverSpellingWasTyped) {
+  TScratchDir dir;
+  const std::vector<uint8_t> raw = fixtures::SampleDisk().Build();
+  const std::vector<uint8_t> track = fixtures::WriteTrackImage(raw, 18, 79);
+  testing::WriteFile(dir / "track.img", track);
+  testing::WriteFile(dir / "disk.img", raw);
+  testing::WriteFile(dir / "disk.img ", {'o', 't', 'h', 'e', 'r'});
+  // Loading trims blanks and control characters at both ends of the path.
+  for (const std::string& spelling : {dir / "track.img ", " " + (dir / "track.img"), dir / "track.img\t"}) {
+    TCommandResult r = RunCommand({Cli, "save", spelling, dir / "track.img", "--force"});
+    EXPECT_EQ(r.exitCode, 1) << spelling;
+    EXPECT_NE(r.err.find("is the image being saved"), std::string::npos) << r.err;
+    EXPECT_TRUE(testing::ReadFile(dir / "track.img") == track) << "the compressed image stays";
+  }
+  TCommandResult r = RunCommand({Cli, "save", dir / "disk.img ", dir / "out.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == raw) << "the file that was loaded, not \"disk.img \"";
+}
+
+TEST(Cli, GlobalOptionsWorkBeforeAndAfterTheSubcommand) {
+  const std::string before = RunCommand({Cli, "--encoding", "gbk", "list", Sample}).out;
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{Cli, "list", Sample, "--encoding", "gbk"},
+                                               std::vector<std::string>{Cli, "list", "--encoding=gbk", Sample}}) {
+    TCommandResult r = RunCommand(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, before);
+  }
+  EXPECT_NE(before, RunCommand({Cli, "list", Sample}).out) << "the option took effect";
+}
+
+TEST(Cli, NamesWithSeparatorsOrControlCharactersCannotForgeOutput) {
+  auto entry = [](const char* shortName, std::u16string longName) {
+    fixtures::TEntry e;
+    e.shortName = shortName;
+    e.longName = std::move(longName);
+    return e;
+  };
+  fixtures::TFat12Builder disk;
+  const int sub = disk.AddDir(fixtures::TFat12Builder::RootDir, entry("SUB        ", u""));
+  disk.AddFile(sub, entry("SLASH~1 TXT", u"a/b.txt"), "slash");
+  disk.AddFile(sub, entry("FORGED~1TXT", u"x\n   A     9  2005\u5E741\u67081\u65E5 0:0:0  \\EVIL\x1B[2J"), "f");
+  TScratchDir dir;
+  const std::string image = dir / "name\nwith\x1B[31mcontrols.img";
+  disk.WriteTo(image);
+
+  nlohmann::json nodes = nlohmann::json::parse(RunCommand({Cli, "list", "--json", image}).out);
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_EQ(nodes[0]["names"], nlohmann::json::array());
+  EXPECT_EQ(nodes[1]["names"], nlohmann::json::array({"SUB"}));
+  bool seen = false;
+  for (const auto& n : nodes)
+    if (n["name"] == "a/b.txt") {
+      seen = true;
+      EXPECT_EQ(n["names"], nlohmann::json::array({"SUB", "a/b.txt"})) << "the path alone would look nested";
+    }
+  EXPECT_TRUE(seen);
+
+  for (const char* command : {"list", "open"}) {
+    TCommandResult r = RunCommand({Cli, command, image});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << command;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos) << command;
+    EXPECT_EQ(Lines(r.out).size(), std::string(command) == "list" ? 4u : 4u + 13u + 1u) << r.out;
+  }
+  const std::string forged = Lines(RunCommand({Cli, "list", image}).out)[3];
+  EXPECT_EQ(forged.substr(forged.find("  \\") + 2), "\\SUB\\x\\x0A   A     9  2005年1月1日 0:0:0  \\EVIL\\x1B[2J");
+  EXPECT_EQ(Lines(RunCommand({Cli, "open", image}).out).back(), "Loaded... " + dir.Path() + "/name\\x0Awith\\x1B[31mcontrols.img");
+  TCommandResult missing = RunCommand({Cli, "info", image + "\x7F"});
+  EXPECT_EQ(Lines(missing.err).size(), 1u);
+  EXPECT_NE(missing.err.find("name\\x0Awith\\x1B[31mcontrols.img\\x7F: No such file"), std::string::npos) << missing.err;
+}
+
+TEST(Cli, ReadChecksItsOutputBeforeTouchingTheDrive) {
+  // A file stands in for the drive; the working folder is the test's own.
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "drive.img", disk);
+  const std::string workImage = dir / "~DiskImage~/a.img";
+  auto read = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  ASSERT_EQ(read({}).exitCode, 0);
+  testing::WriteFile(workImage, {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+  testing::WriteFile(dir / "out.img", {'o', 'l', 'd'});
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"-o", dir / "out.img"}, "out.img: already exists (--force replaces it)"},
+      {{"-o", workImage, "--force"}, "a.img: is the working folder's image"},
+  };
+  for (const Case& c : cases) {
+    TCommandResult r = read(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "the drive was read: " << c.error;
+    EXPECT_EQ(testing::ReadFile(workImage), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'})) << c.error;
+  }
+  EXPECT_EQ(testing::ReadFile(dir / "out.img"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+
+  TCommandResult r = read({"-o", dir / "out.img", "--force"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("read 2880 sectors, 0 failed\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
+}
+
+TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
+  auto read = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  TCommandResult r = read({"-o", dir / "out.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<uint8_t> map = testing::ReadFile(dir / "out.img.map");
+  EXPECT_FALSE(map.empty()) << "a map beside the output";
+  r = read({"-o", dir / "out.img", "--resume", "--passes", "2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("read 2880 sectors, 0 failed; 0 of 0 recovered by reading again\n"), std::string::npos) << r.err;
+
+  testing::WriteFile(dir / "bad.img", testing::ReadFile(Sample));
+  testing::WriteFile(dir / "bad.img.map", {'0', 'x', '0', ' ', 'z', '\n'});
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string error;
+  } cases[] = {
+      {{"-o", dir / "none.img", "--resume"}, 1, dir / "none.img: no such image to resume"},
+      {{"-o", dir / "drive.img", "--resume"}, 1, dir / "drive.img.map: no map of " + dir / "drive.img"},
+      {{"-o", dir / "bad.img", "--resume"}, 1, dir / "bad.img.map"},
+      {{"-o", dir / "bad.img", "--resume", "--map", dir / "none.map"}, 1, dir / "none.map: no map of"},
+      {{"-o", dir / "out.img", "--resume", "--passes", "0"}, 2, "--passes"},
+  };
+  for (const Case& c : cases) {
+    r = read(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.error;
+  }
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img.map") == map);
 }
 
 TEST(Cli, ExtractWritesTheTreeOfEverySample) {

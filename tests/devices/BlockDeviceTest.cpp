@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,7 +14,9 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "drive/BlockDeviceDrive.h"
 #include "fixtures/SampleDisk.h"
+#include "rescue/Mapfile.h"
 
 extern char** environ;
 
@@ -53,10 +56,11 @@ class TLoopDevice {
 // The bad-sector file system mounted on a scratch folder, unmounted again at the end.
 class TBadSectorMount {
  public:
-  TBadSectorMount(const std::string& backing, const std::string& mountPoint, const std::vector<uint32_t>& bad)
+  // Faults as the helper takes them: "300" bad, "300:flaky=3", "300:dead", "300:drop".
+  TBadSectorMount(const std::string& backing, const std::string& mountPoint, const std::vector<std::string>& faults)
       : mountPoint_(mountPoint) {
     std::vector<std::string> argv{BadSectorFs, backing, mountPoint};
-    for (uint32_t s : bad) argv.push_back(std::to_string(s));
+    argv.insert(argv.end(), faults.begin(), faults.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -88,6 +92,27 @@ class TBadSectorMount {
  private:
   std::string mountPoint_;
   pid_t pid_ = -1;
+};
+
+// A read-only bind mount of a folder, as a write-protected medium shows itself: opening a file
+// there for writing fails with EROFS. Unmounted again at the end.
+class TReadOnlyBind {
+ public:
+  TReadOnlyBind(const std::string& from, const std::string& to) : to_(to) {
+    mounted_ = RunCommand({"mount", "--bind", from, to}).exitCode == 0;
+    readOnly_ = mounted_ && RunCommand({"mount", "-o", "remount,bind,ro", to}).exitCode == 0;
+  }
+  ~TReadOnlyBind() {
+    if (mounted_) RunCommand({"umount", to_});
+  }
+  TReadOnlyBind(const TReadOnlyBind&) = delete;
+  TReadOnlyBind& operator=(const TReadOnlyBind&) = delete;
+  bool Ready() const { return readOnly_; }
+
+ private:
+  std::string to_;
+  bool mounted_ = false;
+  bool readOnly_ = false;
 };
 
 class BlockDeviceTest : public ::testing::Test {
@@ -128,15 +153,47 @@ TEST_F(BlockDeviceTest, ReadsAndWritesASoundDisk) {
   EXPECT_TRUE(ReadImage() == otherBytes);
 }
 
-TEST_F(BlockDeviceTest, AReadOnlyDeviceIsAWriteProtectedDisk) {
+TEST_F(BlockDeviceTest, AWriteProtectedDiskRefusesEveryWriteAsWriteProtected) {
+  // A read-only loop device opens for writing and refuses each write; a file on a read-only
+  // mount, like a write-protected floppy, refuses to open for writing at all.
+  ASSERT_EQ(mkdir((dir_ / "media").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir_ / "ro").c_str(), 0700), 0);
+  testing::WriteFile(dir_ / "media/disk.img", sample_);
+  TReadOnlyBind bind(dir_ / "media", dir_ / "ro");
+  ASSERT_TRUE(bind.Ready());
   TLoopDevice loop(dir_ / "disk.img", {"-r"});
   ASSERT_FALSE(loop.Name().empty());
   testing::WriteFile(dir_ / "zeros.img", fixtures::TFat12Builder().Build());
-  TCommandResult r = RunCommand({Cli, "write", "--device", loop.Name(), dir_ / "zeros.img"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("Error: 扇区0  错误代码: 300:磁盘写保护"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("写盘失败!"), std::string::npos) << r.out;
+
+  for (const std::string& device : {loop.Name(), dir_ / "ro/disk.img"}) {
+    TBlockDeviceDrive drive(device);
+    ASSERT_TRUE(drive.Open('A', true)) << device << ": " << drive.OpenFailure();
+    std::vector<uint8_t> buffer(120 * 512);
+    EXPECT_EQ(drive.Transfer('A', 0, 1, buffer.data(), false), StatusWriteProtected) << device;
+    EXPECT_EQ(drive.Transfer('A', 120, 120, buffer.data(), false), StatusWriteProtected) << device;
+    EXPECT_EQ(drive.Transfer('A', 0, 120, buffer.data(), true), StatusOk) << device << ": reads still work";
+    drive.Close();
+
+    TCommandResult r = RunCommand({Cli, "write", "--device", device, dir_ / "zeros.img"});
+    EXPECT_EQ(r.exitCode, 1) << device;
+    EXPECT_NE(r.out.find("Error: 扇区0  错误代码: 300:磁盘写保护"), std::string::npos) << device << r.out;
+    EXPECT_NE(r.out.find("写盘失败!"), std::string::npos) << device << r.out;
+  }
   EXPECT_TRUE(testing::ReadFile(dir_ / "disk.img") == sample_);
+  EXPECT_TRUE(testing::ReadFile(dir_ / "media/disk.img") == sample_);
+}
+
+TEST_F(BlockDeviceTest, AWriteThatMissesSectorsIsNoSuccess) {
+  // A medium shorter than the image: the sectors past its end are let pass and reported.
+  testing::WriteFile(dir_ / "short.img", std::vector<uint8_t>(1000 * 512, 0xEE));
+  TLoopDevice loop(dir_ / "short.img");
+  ASSERT_FALSE(loop.Name().empty());
+  TCommandResult r = RunCommand({Cli, "write", "--device", loop.Name(), dir_ / "disk.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区1000  错误代码: 1000:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("写盘失败!"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("写盘成功!"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("wrote 1000 sectors, 1880 failed: 1000, 1001,"), std::string::npos) << r.err;
 }
 
 TEST_F(BlockDeviceTest, ABusyDeviceIsRefused) {
@@ -160,7 +217,7 @@ TEST_F(BlockDeviceTest, BadSectorsAreReadPastReportedOnceAndStoredAsZeros) {
   for (uint32_t s = 100; s < 2880; ++s) std::fill_n(sample_.begin() + s * 512, 512, static_cast<uint8_t>(s % 251 + 1));
   testing::WriteFile(dir_ / "disk.img", sample_);
   const std::vector<uint32_t> bad = {5, 300, 301, 2000};
-  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", bad);
+  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", {"5", "300", "301", "2000"});
   ASSERT_TRUE(mount.Ready()) << "the FUSE helper did not come up";
   TLoopDevice loop(mount.File(), {"--direct-io=on"});
   ASSERT_FALSE(loop.Name().empty());
@@ -174,6 +231,10 @@ TEST_F(BlockDeviceTest, BadSectorsAreReadPastReportedOnceAndStoredAsZeros) {
     EXPECT_EQ(r.out.find(line, first + 1), std::string::npos) << "reported once: " << line;
   }
   EXPECT_NE(r.out.find("Floppy disk read success!"), std::string::npos);
+  // Repeated after the listing: the first FAT sector taken from the second copy is marked so.
+  EXPECT_NE(r.out.find("Error: 扇区5 (repaired from the second FAT copy)\nError: 扇区300\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("read 2876 sectors, 4 failed: 5, 300, 301, 2000; 1 repaired: 5\n"), std::string::npos) << r.err;
   const std::vector<uint8_t> image = ReadImage();
   ASSERT_EQ(image.size(), sample_.size());
   auto sector = [](const std::vector<uint8_t>& bytes, uint32_t s) {
@@ -184,6 +245,174 @@ TEST_F(BlockDeviceTest, BadSectorsAreReadPastReportedOnceAndStoredAsZeros) {
   EXPECT_EQ(sector(image, 5), sector(sample_, 14)) << "first FAT sector taken from the second copy";
   EXPECT_EQ(sector(image, 299), sector(sample_, 299));
   EXPECT_EQ(sector(image, 302), sector(sample_, 302));
+}
+
+TEST_F(BlockDeviceTest, AReadThatStopsSaysWhereAndIsNoSuccess) {
+  if (BadSectorFs.empty() || access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "needs libfuse3 and /dev/fuse";
+  ASSERT_EQ(mkdir((dir_ / "mnt").c_str(), 0700), 0);
+  // The drive stops answering at sector 250: the read ends there, as the window's rule says.
+  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", {"250:dead"});
+  ASSERT_TRUE(mount.Ready()) << "the FUSE helper did not come up";
+  TCommandResult r = RunCommand({Cli, "read", "--device", mount.File(), "-o", dir_ / "out.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区250  错误代码: 8000:设备无响应"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Floppy disk read success!"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(mount.File() + ": the read stopped at sector 250; the image holds 250 sectors"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("read 250 sectors, 1 failed: 250\n"), std::string::npos) << r.err;
+  const std::vector<uint8_t> image = testing::ReadFile(dir_ / "out.img");
+  EXPECT_TRUE(image == std::vector<uint8_t>(sample_.begin(), sample_.begin() + 250 * 512));
+}
+
+// A rescue on real devices: the FUSE file behind a direct-I/O loop device, with flaky and hard
+// sectors; dravik-cli and GNU ddrescue take turns on the same image and map.
+class RescueTest : public BlockDeviceTest {
+ protected:
+  void SetUp() override {
+    BlockDeviceTest::SetUp();
+    if (IsSkipped()) return;
+    if (BadSectorFs.empty() || access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "needs libfuse3 and /dev/fuse";
+    if (!testing::HaveProgram("ddrescue")) GTEST_SKIP() << "needs GNU ddrescue (gddrescue)";
+    for (uint32_t s = 100; s < 2880; ++s) std::fill_n(sample_.begin() + s * 512, 512, static_cast<uint8_t>(s % 251 + 1));
+    testing::WriteFile(dir_ / "disk.img", sample_);
+    ASSERT_EQ(mkdir((dir_ / "mnt").c_str(), 0700), 0);
+  }
+  // dravik-cli with the test's own working folder.
+  TCommandResult Dravik(std::vector<std::string> args) {
+    args.insert(args.begin(), {"env", "TMPDIR=" + dir_.Path(), Cli});
+    return RunCommand(args);
+  }
+  // Sectors whose bytes differ between the two images (a missing tail counts as differing).
+  std::vector<uint32_t> Differ(const std::vector<uint8_t>& image) const {
+    std::vector<uint32_t> sectors;
+    for (uint32_t s = 0; s < 2880; ++s)
+      if (image.size() < (s + 1) * 512 || !std::equal(image.begin() + s * 512, image.begin() + (s + 1) * 512,
+                                                     sample_.begin() + s * 512))
+        sectors.push_back(s);
+    return sectors;
+  }
+};
+
+TEST_F(RescueTest, ReadResumeAndGnuDdrescueCompleteOneImageTakingTurns) {
+  const std::vector<std::string> faults = {"300:flaky=3", "301:flaky=4", "1500:flaky=5", "700", "2000"};
+  const std::string out = dir_ / "out.img";
+  {
+    TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", faults);
+    ASSERT_TRUE(mount.Ready());
+    TLoopDevice loop(mount.File(), {"--direct-io=on"});
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult r = Dravik({"read", "--device", loop.Name(), "-o", out});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Differ(testing::ReadFile(out)), (std::vector<uint32_t>{300, 301, 700, 1500, 2000}));
+    EXPECT_EQ(RunCommand({"ddrescuelog", "-t", out + ".map"}).exitCode, 0) << "GNU ddrescue's tools read the map";
+
+    r = Dravik({"read", "--device", loop.Name(), "-o", out, "--resume", "--passes", "3"});
+    EXPECT_EQ(r.exitCode, 1) << "hard sectors are left";
+    EXPECT_NE(r.err.find("3 of 5 recovered by reading again"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Error: 扇区700  错误代码: 1000:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 of 2880 sectors are not good: 2 bad, 0 not tried\n"), std::string::npos)
+        << "the damage report follows: " << r.out;
+    EXPECT_EQ(Differ(testing::ReadFile(out)), (std::vector<uint32_t>{700, 2000}));
+  }
+  {
+    // Passes on a plain read: the whole disk once, then the sectors still failing.
+    TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", faults);
+    ASSERT_TRUE(mount.Ready());
+    TLoopDevice loop(mount.File(), {"--direct-io=on"});
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult r = Dravik({"read", "--device", loop.Name(), "-o", dir_ / "passes.img", "--passes", "4"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Differ(testing::ReadFile(dir_ / "passes.img")), (std::vector<uint32_t>{700, 2000})) << r.err;
+  }
+  // The disk healed (or moved to a better drive): GNU ddrescue finishes from Dravik's map.
+  TLoopDevice healed(dir_ / "disk.img", {"--direct-io=on"});
+  ASSERT_FALSE(healed.Name().empty());
+  TCommandResult g = RunCommand({"ddrescue", "-d", "-r", "1", healed.Name(), out, out + ".map"});
+  EXPECT_EQ(g.exitCode, 0) << g.out << g.err;
+  EXPECT_TRUE(Differ(testing::ReadFile(out)).empty());
+}
+
+TEST_F(RescueTest, DravikResumesFromAMapThatGnuDdrescueWrote) {
+  const std::string out = dir_ / "rescued.img";
+  {
+    TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", {"150", "900", "901"});
+    ASSERT_TRUE(mount.Ready());
+    TLoopDevice loop(mount.File(), {"--direct-io=on"});
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult g = RunCommand({"ddrescue", "-d", loop.Name(), out, out + ".map"});
+    EXPECT_EQ(g.exitCode, 0) << g.err;
+    EXPECT_EQ(Differ(testing::ReadFile(out)), (std::vector<uint32_t>{150, 900, 901}));
+  }
+  TLoopDevice healed(dir_ / "disk.img", {"--direct-io=on"});
+  ASSERT_FALSE(healed.Name().empty());
+  TCommandResult r = Dravik({"read", "--device", healed.Name(), "-o", out, "--resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Floppy disk read success!"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("3 of 3 recovered by reading again"), std::string::npos) << r.err;
+  EXPECT_TRUE(Differ(testing::ReadFile(out)).empty());
+  EXPECT_EQ(RunCommand({"ddrescuelog", "-D", out + ".map"}).exitCode, 0) << "the map says the rescue is done";
+}
+
+TEST_F(RescueTest, AReadKilledBetweenChunksLeavesAMapThatAgreesWithTheImage) {
+  // Every other chunk is slow, as a drive retrying, so the kill comes in the middle of the disk.
+  std::vector<std::string> slow;
+  for (uint32_t chunk = 1; chunk < 24; chunk += 2) slow.push_back(std::to_string(chunk * 120) + ":slow");
+  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", slow);
+  ASSERT_TRUE(mount.Ready());
+  TLoopDevice loop(mount.File(), {"--direct-io=on"});
+  ASSERT_FALSE(loop.Name().empty());
+  const std::string env = "TMPDIR=" + dir_.Path();
+  std::vector<std::string> argv{"env", env, Cli, "read", "--device", loop.Name()};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawnp(&pid, "env", &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Killed once the read has kept its map for a while: well before its 2.4 s of slow chunks end.
+  for (int i = 0; i < 100 && access((dir_ / "~DiskImage~/a.img.map").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the read ended before it was killed";
+
+  const std::vector<uint8_t> image = testing::ReadFile(dir_ / "~DiskImage~/a.img");
+  SectorStates states;
+  std::string error;
+  ASSERT_TRUE(ReadMapfile(dir_ / "~DiskImage~/a.img.map", 2880, states, error)) << error;
+  uint32_t good = 0;
+  for (uint32_t s = 0; s < states.size(); ++s) {
+    if (states[s] != SectorState::Good) continue;
+    ++good;
+    ASSERT_LE((s + 1) * 512, image.size()) << "the map calls sector " << s << " good beyond the image";
+    ASSERT_TRUE(std::equal(image.begin() + s * 512, image.begin() + (s + 1) * 512, sample_.begin() + s * 512)) << s;
+  }
+  EXPECT_GT(good, 0u) << "a map was kept during the read";
+  EXPECT_LT(good, 2880u);
+}
+
+TEST_F(RescueTest, AVerifiedWriteFindsASectorThatDoesNotKeepWhatIsWritten) {
+  testing::WriteFile(dir_ / "blank.img", std::vector<uint8_t>(2880 * 512, 0xF6));
+  TBadSectorMount mount(dir_ / "blank.img", dir_ / "mnt", {"17:drop"});
+  ASSERT_TRUE(mount.Ready());
+  TLoopDevice loop(mount.File(), {"--direct-io=on"});
+  ASSERT_FALSE(loop.Name().empty());
+  TCommandResult r = Dravik({"write", "--device", loop.Name(), dir_ / "disk.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区17  校验: 读回的数据与镜像不同\n写盘失败! 校验不符: 扇区 17 (1)\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("wrote 2880 sectors, 0 failed; verified 2879, 1 mismatched: 17"), std::string::npos) << r.err;
+
+  r = Dravik({"write", "--no-verify", "--device", loop.Name(), dir_ / "disk.img"});
+  EXPECT_EQ(r.exitCode, 0) << "unchecked, the dropped write goes unseen";
+  EXPECT_NE(r.out.find("写盘成功!"), std::string::npos) << r.out;
+  EXPECT_EQ(Differ(testing::ReadFile(dir_ / "blank.img")), std::vector<uint32_t>{17});
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The disk reader over a simulated drive: chunks and progress, the size learned from the boot
 // sector, bad sectors with retry, repair and zeros, stops, and drives that fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <set>
 
 #include "TestSupport.h"
 #include "drive/SectorErrorLog.h"
 #include "fixtures/SimulatedDrive.h"
+#include "rescue/SectorStateRecorder.h"
 
 namespace dravik {
 namespace {
@@ -175,6 +178,60 @@ TEST_F(DiskReaderTest, StopsWhereTheHandlerSays) {
   EXPECT_EQ(codes_, std::vector<uint32_t>{0x8000});
   EXPECT_EQ(errors_, std::vector<uint32_t>{600});
   EXPECT_EQ(written_.size(), 600u * 512u);
+}
+
+// Keeps the states and checks at every checkpoint that the image already holds every sector the
+// states call tried: a map written then never runs ahead of the image.
+class TCheckedStates : public SectorStateRecorder {
+ public:
+  explicit TCheckedStates(const TFloppyImg& image) : image_(image) {}
+  void Checkpoint() override {
+    ++checkpoints;
+    struct stat st {};
+    const size_t stored = stat(image_.TempImagePath.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) / 512 : 0;
+    for (size_t s = stored; s < States().size(); ++s)
+      if (States()[s] == SectorState::Good || States()[s] == SectorState::Repaired) ++aheadOfImage;
+  }
+  int checkpoints = 0;
+  int aheadOfImage = 0;
+
+ private:
+  const TFloppyImg& image_;
+};
+
+TEST_F(DiskReaderTest, ReportsEverySectorsOutcomeOnceItIsStored) {
+  using enum SectorState;
+  struct Case {
+    const char* what;
+    uint16_t totalSectors;
+    std::set<uint32_t> bad;
+    int64_t stopAt;
+    uint32_t count;
+    std::vector<std::pair<uint32_t, SectorState>> states;  // all others Good
+    int checkpoints;
+  } cases[] = {
+      {"bad, repaired and absent sectors", 3000, {5, 10, 300}, -1, 3000,
+       {{5, Repaired}, {10, Bad}, {300, Bad}, {2880, NotTried}, {2999, NotTried}}, 25},
+      {"a stop", 2880, {250}, 250, 2880, {{250, Bad}, {251, NotTried}, {2879, NotTried}}, 3},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    disk_->medium = fixtures::PatternedDisk(2880, 0xF0, c.totalSectors);
+    disk_->badSectors = c.bad;
+    TCheckedStates states(image_);
+    image_.SectorOutcomes = &states;
+    Read('a', c.stopAt);
+    ASSERT_EQ(states.States().size(), c.count) << c.what;
+    SectorStates expected(c.count, Good);
+    for (auto [sector, state] : c.states) expected[sector] = state;
+    // A stretch between two named NotTried sectors is not tried either.
+    for (size_t i = 1; i < c.states.size(); ++i)
+      if (c.states[i - 1].second == NotTried && c.states[i].second == NotTried)
+        std::fill(expected.begin() + c.states[i - 1].first, expected.begin() + c.states[i].first, NotTried);
+    EXPECT_TRUE(states.States() == expected) << c.what;
+    EXPECT_EQ(states.checkpoints, c.checkpoints) << c.what;
+    EXPECT_EQ(states.aheadOfImage, 0) << c.what;
+  }
 }
 
 TEST_F(DiskReaderTest, WithoutAHandlerEveryBadSectorIsPassedOver) {

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "drive/SectorErrorLog.h"
 #include "fixtures/SimulatedDrive.h"
+#include "rescue/SectorStateRecorder.h"
 
 namespace dravik {
 namespace {
@@ -119,6 +120,38 @@ TEST_F(DiskWriterTest, FailingSectorsAreReportedOnceAndPassedOverOnDataErrors) {
   EXPECT_EQ(disk_->medium[120 * 512], bytes[120 * 512]);
   EXPECT_EQ(disk_->medium[122 * 512], bytes[122 * 512]);
   EXPECT_EQ(disk_->medium[121 * 512], 0xEE);
+}
+
+TEST_F(DiskWriterTest, ReportsEverySectorsOutcome) {
+  SectorStateRecorder states;
+  image_.SectorOutcomes = &states;
+  disk_->badSectors = {121, 2000};
+  StopOnAnythingButDataErrors();
+  Write(fixtures::PatternedDisk(2880, 0xF0, 2880));
+  SectorStates expected(2880, SectorState::Written);
+  expected[121] = expected[2000] = SectorState::Failed;
+  EXPECT_TRUE(states.States() == expected);
+
+  // A stop leaves the rest not written.
+  SetUp();
+  SectorStateRecorder stopped;
+  image_.SectorOutcomes = &stopped;
+  disk_->badSectors = {250};
+  disk_->badStatus = StatusNoResponse;
+  StopOnAnythingButDataErrors();
+  Write(fixtures::PatternedDisk(2880, 0xF0, 2880));
+  expected.assign(2880, SectorState::NotWritten);
+  std::fill_n(expected.begin(), 250, SectorState::Written);
+  expected[250] = SectorState::Failed;
+  EXPECT_TRUE(stopped.States() == expected);
+
+  // The plan follows what the file holds when the count cannot be used.
+  SetUp();
+  SectorStateRecorder tiny;
+  image_.SectorOutcomes = &tiny;
+  image_.Boot.SectorCount = 2880;
+  Write(fixtures::PatternedDisk(3, 0xF9, 3));
+  EXPECT_TRUE(tiny.States() == SectorStates(3, SectorState::Written));
 }
 
 TEST_F(DiskWriterTest, WithoutAHandlerEveryFailureIsPassedOver) {

@@ -1,6 +1,7 @@
 // Extraction into a folder: bytes by cluster chain and size, times, attributes, replacing
 // older files, and the names and links that must never lead outside the chosen folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "fat/ExtractPlan.h"
+#include "fat/FolderStack.h"
 #include "platform/DosAttributes.h"
 
 namespace dravik {
@@ -40,11 +43,12 @@ class ExtractTreeTest : public ::testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
   }
-  // Loads the disk and extracts its whole tree into folder.
-  void Extract(const TFat12Builder& disk, const std::string& folder) {
+  // Loads the disk and extracts its whole tree into folder; what the extraction reported.
+  TExtractReport Extract(const TFat12Builder& disk, const std::string& folder) {
     TFloppyImg image;
-    ASSERT_EQ(testing::LoadBuilt(image, disk, dir_), LoadedRaw);
+    EXPECT_EQ(testing::LoadBuilt(image, disk, dir_), LoadedRaw);
     image.ExtractTree(image.Root.get(), folder);
+    return image.LastExtract;
   }
   std::string Out(const std::string& name) const { return dir_ / ("out/" + name); }
   TScratchDir dir_;
@@ -75,8 +79,29 @@ TEST_F(ExtractTreeTest, CopiesEachFileByItsChainAndSize) {
   beyond.size = 2000;
   disk.SetFat(beyond.firstCluster, 2860);  // the last cluster of the disk is 2848
   disk.AddEntry(root, beyond);
-  Extract(disk, dir_ / "out");
+  // Neighbouring clusters are copied together: a chain that jumps back and forth, and a file
+  // longer than one piece. A period of 251 bytes shows any cluster out of its place.
+  TEntry jumps = File("JUMPS      ");
+  jumps.firstCluster = disk.AllocateChain(3);
+  jumps.size = 1124;
+  const auto a = jumps.firstCluster;
+  disk.SetFat(a, static_cast<uint16_t>(a + 2));
+  disk.SetFat(static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1));
+  disk.SetFat(static_cast<uint16_t>(a + 1), 0xFFF);
+  disk.WriteCluster(a, std::string(512, '1'));
+  disk.WriteCluster(static_cast<uint16_t>(a + 2), std::string(512, '2'));
+  disk.WriteCluster(static_cast<uint16_t>(a + 1), std::string(512, '3'));
+  disk.AddEntry(root, jumps);
+  std::string big(MaxFilePieceBytes + 3000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
+  disk.AddFile(root, File("BIG        "), big);
+  const TExtractReport report = Extract(disk, dir_ / "out");
 
+  EXPECT_EQ(report.TotalBytes, 1000u + 1024u + 1124u + 512u + 5000u % 512u + 512u + 1124u + big.size())
+      << "known before writing";
+  EXPECT_EQ(report.WrittenBytes, report.TotalBytes);
+  EXPECT_EQ(report.Files, 8u);
+  EXPECT_TRUE(report.Complete());
   EXPECT_EQ(Text(Out("K1000")), thousand);
   EXPECT_EQ(Text(Out("K1024")), std::string(1024, 'b'));
   EXPECT_TRUE(std::filesystem::is_regular_file(Out("EMPTY")));
@@ -84,6 +109,8 @@ TEST_F(ExtractTreeTest, CopiesEachFileByItsChainAndSize) {
   EXPECT_EQ(std::filesystem::file_size(Out("LONGCH")), 512u + 512u + 100u);
   EXPECT_EQ(std::filesystem::file_size(Out("LOOP")), 512u + 5000u % 512u) << "ends at the repeated cluster";
   EXPECT_EQ(std::filesystem::file_size(Out("BEYOND")), 512u) << "what exists, then the chain stops";
+  EXPECT_EQ(Text(Out("JUMPS")), std::string(512, '1') + std::string(512, '2') + std::string(100, '3'));
+  EXPECT_TRUE(Text(Out("BIG")) == big);
 }
 
 TEST_F(ExtractTreeTest, SetsTimesAndAttributesAfterTheContents) {
@@ -113,7 +140,7 @@ TEST_F(ExtractTreeTest, SetsTimesAndAttributesAfterTheContents) {
   ASSERT_EQ(stat(Out("LOCKED").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only once its contents are in";
   ASSERT_EQ(stat((dir_ / "out").c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & 0200, 0u) << "the chosen folder takes the root's empty attribute set";
+  EXPECT_NE(st.st_mode & 0200, 0u) << "the chosen folder keeps its own permissions";
 
   char value[64] = {};
   ssize_t n = getxattr(Out("RO.TXT").c_str(), AttrByteXattr, value, sizeof value - 1);
@@ -149,7 +176,7 @@ TEST_F(ExtractTreeTest, NeverWritesOutsideTheChosenFolder) {
   testing::WriteFile(dir_ / "outside/target.txt", {'s', 'a', 'f', 'e'});
   ASSERT_EQ(symlink((dir_ / "outside/target.txt").c_str(), Out("README.TXT").c_str()), 0);
   ASSERT_EQ(symlink((dir_ / "outside").c_str(), Out("SUB").c_str()), 0);
-  Extract(disk, out);
+  const TExtractReport report = Extract(disk, out);
 
   EXPECT_EQ(Text(dir_ / "outside/target.txt"), "safe");
   EXPECT_FALSE(std::filesystem::is_symlink(Out("README.TXT")));
@@ -162,6 +189,120 @@ TEST_F(ExtractTreeTest, NeverWritesOutsideTheChosenFolder) {
   for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"README.TXT", "SUB", "乗.txt"}));
+  // Nothing passed over goes unreported; a folder's line counts what is below it.
+  struct TSeen {
+    std::string path;
+    TPassOverReason reason;
+    uint32_t below;
+    bool operator==(const TSeen&) const = default;
+  };
+  std::vector<TSeen> passed;
+  for (const TPassedOver& p : report.PassedOver) passed.push_back({p.Path, p.Reason, p.Below});
+  EXPECT_EQ(passed, (std::vector<TSeen>{{"\\SUB", TPassOverReason::CreateFailed, 1},
+                                        {"\\..", TPassOverReason::UnsafeName, 1},
+                                        {"\\a/b.txt", TPassOverReason::UnsafeName, 0},
+                                        {"\\a\\b.txt", TPassOverReason::UnsafeName, 0}}));
+  EXPECT_EQ(report.PassedOver[0].Error, ENOTDIR) << "the link planted as SUB is not followed";
+}
+
+TEST_F(ExtractTreeTest, DistinctNamesGiveDistinctFilesThatLinuxTakes) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  // The byte E9 does not decode before "." and becomes "%E9"; a literal "%E9" must not meet it.
+  disk.AddFile(root, File("\xE9       A  "), "byte");
+  disk.AddFile(root, File("PCT~1   A  ", 0x20, u"%E9.A"), "percent");
+  // 90 ideographs take 270 bytes in UTF-8, more than a Linux name holds.
+  const std::u16string ideographs(90, u'\u4E2D');
+  disk.AddFile(root, File("LONG~1  TXT", 0x20, ideographs + u"1.txt"), "first");
+  disk.AddFile(root, File("LONG~2  TXT", 0x20, ideographs + u"2.txt"), "second");
+  const TExtractReport report = Extract(disk, dir_ / "out");
+
+  EXPECT_TRUE(report.Complete());
+  EXPECT_EQ(Text(Out("%E9.A")), "byte");
+  EXPECT_EQ(Text(Out("%25E9.A")), "percent");
+  std::vector<std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "out")) {
+    const std::string name = entry.path().filename();
+    EXPECT_LE(name.size(), 255u) << name;
+    if (name.size() < 200) continue;
+    EXPECT_EQ(name.substr(name.size() - 4), ".txt");
+    EXPECT_EQ(name.substr(0, 30), std::string("中中中中中中中中中中"));
+    contents.push_back(Text(entry.path()));
+  }
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(ExtractTreeTest, NeverReplacesTheImageItReads) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  disk.AddFile(root, File("BUILT   IMG"), "would replace the image");
+  disk.AddFile(root, File("LINK    IMG"), "would replace a hard link of it");
+  disk.AddFile(root, File("OTHER   TXT"), "other");
+  disk.WriteTo(dir_ / "built.img");
+  ASSERT_EQ(link((dir_ / "built.img").c_str(), (dir_ / "LINK.IMG").c_str()), 0);
+  // The names as the tree has them; Linux names are case-sensitive.
+  ASSERT_EQ(rename((dir_ / "built.img").c_str(), (dir_ / "BUILT.IMG").c_str()), 0);
+  const std::vector<uint8_t> original = testing::ReadFile(dir_ / "BUILT.IMG");
+
+  TFloppyImg image;
+  ASSERT_EQ(image.LoadImage(dir_ / "BUILT.IMG"), LoadedRaw);
+  image.ExtractTree(image.Root.get(), dir_.Path());
+  CloseHandle(image.ImageHandle);
+
+  EXPECT_TRUE(testing::ReadFile(dir_ / "BUILT.IMG") == original);
+  EXPECT_TRUE(testing::ReadFile(dir_ / "LINK.IMG") == original);
+  EXPECT_EQ(Text(dir_ / "OTHER.TXT"), "other");
+  ASSERT_EQ(image.LastExtract.PassedOver.size(), 2u);
+  EXPECT_EQ(image.LastExtract.PassedOver[0].Path, "\\BUILT.IMG");
+  EXPECT_EQ(image.LastExtract.PassedOver[0].Reason, TPassOverReason::ImageFile);
+  EXPECT_EQ(image.LastExtract.PassedOver[1].Path, "\\LINK.IMG");
+}
+
+TEST_F(ExtractTreeTest, TheTotalCountsEveryFileOfACrossLinkedChain) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  TEntry shared = File("SHARED     ");
+  shared.firstCluster = disk.AllocateChain(2000);
+  shared.size = 2000 * 512;
+  for (int i = 0; i < 224; ++i) {
+    shared.shortName = "SHARE" + std::to_string(100 + i) + "   ";
+    disk.AddEntry(root, shared);
+  }
+  TFloppyImg image;
+  ASSERT_EQ(testing::LoadBuilt(image, disk, dir_), LoadedRaw);
+  EXPECT_EQ(ExtractTotalBytes(image, *image.Root, HandleSize(image.ImageHandle)), 224ull * 2000 * 512);
+}
+
+TEST(FolderStack, HoldsFewDescriptorsAtAnyDepthAndNoticesAMovedFolder) {
+  TScratchDir dir;
+  auto openDescriptors = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const int base = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(base, 0);
+  const size_t before = openDescriptors();
+  {
+    TFolderStack folders(base);
+    for (int depth = 0; depth < 100; ++depth) ASSERT_TRUE(folders.Enter("d")) << depth;
+    EXPECT_EQ(openDescriptors(), before + TFolderStack::MaxOpenLevels);
+    // The third level, long closed, is replaced by another folder of the same name.
+    ASSERT_EQ(rename((dir / "d/d/d").c_str(), (dir / "moved").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "d/d/d").c_str(), 0700), 0);
+    while (folders.Depth() > 100 - TFolderStack::MaxOpenLevels) {
+      ASSERT_GE(folders.Current(), 0) << "still open: " << folders.Depth();
+      folders.Leave();
+    }
+    EXPECT_EQ(folders.Current(), -1) << "found again only as the folder that was entered";
+    EXPECT_EQ(errno, ESTALE);
+    while (folders.Depth() > 2) folders.Leave();
+    EXPECT_GE(folders.Current(), 0);
+    EXPECT_LE(openDescriptors(), before + 2);
+  }
+  EXPECT_EQ(openDescriptors(), before);
+  close(base);
 }
 
 }  // namespace

@@ -79,6 +79,17 @@ TEST_F(ListingTest, ListsSiblingsBeforeChildrenAndTheLastSubfolderFirst) {
   EXPECT_EQ(paths, (std::vector<std::string>{"", "\\A", "\\B", "\\C", "\\C\\C1", "\\A\\A1", "\\A\\A2"}));
 }
 
+TEST_F(ListingTest, ControlCharactersOfANameAreShownVisibly) {
+  TFat12Builder disk;
+  const int root = TFat12Builder::RootDir;
+  TEntry forged = Entry("FORGED~1TXT", 0x20);
+  forged.longName = u"a\x1B[2Jb\r\n   A     1  2005\t\x7F.txt";
+  disk.AddFile(root, forged, "x");
+  const std::vector<std::string> lines = List(disk);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], Gbk("   A     1  2005年7月12日 9:5:0  \\a\\x1B[2Jb\\x0D\\x0A   A     1  2005\\x09\\x7F.txt"));
+}
+
 TEST_F(ListingTest, AnEmptyRootListsOnlyItself) {
   EXPECT_EQ(List(TFat12Builder()).size(), 1u);
   TFloppyImg image;

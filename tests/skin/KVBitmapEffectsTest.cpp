@@ -2,6 +2,10 @@
 // images too small or amounts too odd for them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <set>
+
 #include "skin/KVBitmap.h"
 
 namespace dravik {
@@ -190,6 +194,95 @@ TEST(Effects, WaveShiftsRowsAndColumns) {
   Make(b, 6, 4);
   b.Wave(true, 1e9, 1, 2);
   EXPECT_EQ(Px(b, 5, 1), Px(original, 1, 1)) << "wrapped column";
+}
+
+TEST(Effects, DistancesBeyondTheImageSampleItsEdges) {
+  constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+  constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+  struct Case {
+    const char* what;
+    std::function<void(TKVBitmap&)> extreme, plain;
+  } cases[] = {
+      {"Blur(2^31 - 1)", [](TKVBitmap& b) { b.Blur(Max); }, [](TKVBitmap& b) { b.Blur(100); }},
+      {"Blur(-2^31)", [](TKVBitmap& b) { b.Blur(Min); }, [](TKVBitmap& b) { b.Blur(-100); }},
+      {"Sharpen(2^31 - 1)", [](TKVBitmap& b) { b.Sharpen(Max); }, [](TKVBitmap& b) { b.Sharpen(100); }},
+      {"Sharpen(-2^31)", [](TKVBitmap& b) { b.Sharpen(Min); }, [](TKVBitmap& b) { b.Sharpen(-100); }},
+      // Every step from the longer side on blurs alike; the steps stop once nothing changes.
+      {"BlurSteps(2^31 - 1)", [](TKVBitmap& b) { b.BlurSteps(Max); },
+       [](TKVBitmap& b) {
+         for (int d = 1000; d >= 1; --d) b.Blur(d);
+       }},
+  };
+  for (const Case& c : cases) {
+    TKVBitmap extreme, plain;
+    Make(extreme, 7, 5);
+    Make(plain, 7, 5);
+    c.extreme(extreme);
+    c.plain(plain);
+    EXPECT_EQ(Pixels(extreme), Pixels(plain)) << c.what;
+  }
+}
+
+TEST(Effects, WaveShiftsBeyondInt64WrapAsExactIntegers) {
+  // sin(t) = t for the tiny angles x / 2^100, so the shifts are exactly x * 2^64 and y * 2^64 for
+  // an amplitude of 2^164, and x * 16, y * 16 for 2^104. Both leave the same remainders modulo the
+  // width 5 and the heights 3 and 4 (2^64 and 16 are both 1 modulo 3 and 5, 0 modulo 4).
+  const double period = std::ldexp(1.0, 100);
+  for (bool wrap : {true, false})
+    for (double sign : {1.0, -1.0}) {
+      TKVBitmap huge, small;
+      Make(huge, 5, 4);
+      Make(small, 5, 4);
+      huge.Wave(wrap, period, period, sign * std::ldexp(1.0, 164));
+      small.Wave(wrap, period, period, sign * std::ldexp(1.0, 104));
+      EXPECT_EQ(Pixels(huge), Pixels(small)) << "wrap " << wrap << ", sign " << sign;
+    }
+}
+
+TEST(Effects, ExtremeArgumentsTakeEveryPixelFromTheImage) {
+  constexpr double Inf = std::numeric_limits<double>::infinity();
+  constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(TKVBitmap&)> effect;
+    bool unchanged;  // refused, as a shift or the angle is no number, or no shift at all
+  } cases[] = {
+      {"Wave with wrap, amplitude 1e20", [](TKVBitmap& b) { b.Wave(true, 1, 1, 1e20); }, false},
+      {"Wave with wrap, amplitude -1e20", [](TKVBitmap& b) { b.Wave(true, 1, 1, -1e20); }, false},
+      {"Wave with wrap, largest amplitude", [](TKVBitmap& b) { b.Wave(true, 0.3, 0.7, std::numeric_limits<double>::max()); }, false},
+      {"Wave, amplitude 1e20", [](TKVBitmap& b) { b.Wave(false, 1, 1, 1e20); }, false},
+      {"Wave, infinite amplitude", [](TKVBitmap& b) { b.Wave(true, 1, 1, Inf); }, true},
+      {"Wave, amplitude NaN", [](TKVBitmap& b) { b.Wave(true, 1, 1, NaN); }, true},
+      {"Wave, period NaN", [](TKVBitmap& b) { b.Wave(false, NaN, 1, 3); }, true},
+      {"Wave, period so small the angle is infinite", [](TKVBitmap& b) { b.Wave(true, 1, 1e-320, 3); }, true},
+      {"Wave, infinite periods", [](TKVBitmap& b) { b.Wave(true, Inf, -Inf, 3); }, true},  // sin(0): no shift
+      {"Rotate by NaN", [](TKVBitmap& b) { b.Rotate(QPoint(-1, -1), NaN); }, true},
+      {"Rotate by infinity", [](TKVBitmap& b) { b.Rotate(QPoint(-1, -1), -Inf); }, true},
+      {"Rotate by the largest angle", [](TKVBitmap& b) { b.Rotate(QPoint(2147483647, -2147483647 - 1), 1.7e308); }, false},
+      {"Spray(2^31 - 1)", [](TKVBitmap& b) { b.Spray(std::numeric_limits<int32_t>::max()); }, false},
+  };
+  for (const Case& c : cases) {
+    TKVBitmap b;
+    Make(b, 5, 4);
+    const std::vector<uint8_t> before = Pixels(b);
+    std::set<TPixel> colours;
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) colours.insert(Px(b, x, y));
+    colours.insert(TPixel{0, 0, 0});  // what a wave without wrap leaves
+    c.effect(b);
+    if (c.unchanged) {
+      EXPECT_EQ(Pixels(b), before) << c.what;
+    }
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) EXPECT_TRUE(colours.count(Px(b, x, y))) << c.what << " at " << x << "," << y;
+  }
+  // A finite angle too large to turn into radians turns by its remainder of whole turns.
+  TKVBitmap huge, turned;
+  Make(huge, 5, 4);
+  Make(turned, 5, 4);
+  huge.Rotate(QPoint(-1, -1), 1.7e308);
+  turned.Rotate(QPoint(-1, -1), std::fmod(1.7e308, 360.0));
+  EXPECT_EQ(Pixels(huge), Pixels(turned));
 }
 
 TEST(Effects, SmallImagesAndEmboss) {

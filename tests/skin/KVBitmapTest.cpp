@@ -66,6 +66,42 @@ TEST(KVBitmap, SizesEmptinessAndFill) {
   EXPECT_EQ(b.Width(), 2);
 }
 
+TEST(KVBitmap, PixelMemoryBeyondASigned32BitImageSizeIsNotMade) {
+  // The largest memory a signed 32-bit ImageSize holds is 2147483644 bytes (4 x 536870911): rows of
+  // 1027996 bytes, width 342665, and 2089 of them. One pixel or one row more does not fit.
+  struct Case {
+    int width, height;
+    int imageSize;  // 0: the image stays empty
+  } cases[] = {{342665, 2089, 2147483644}, {342665, 2090, 0},  {342666, 2089, 0},
+               {100000, 7200, 0},           {1, 2147483647, 0}, {2147483647, 1, 0},
+               {2147483647, 2147483647, 0}, {89478485, 1, 0}};  // the last fits, but is too wide for Qt
+  for (const Case& c : cases) {
+    TKVBitmap b;
+    b.SetSize(3, 3);
+    b.SetSize(c.width, c.height);
+    EXPECT_EQ(b.ImageSize(), c.imageSize) << c.width << " x " << c.height;
+    EXPECT_EQ(b.Empty(), c.imageSize == 0) << c.width << " x " << c.height;
+    if (c.imageSize == 0) {
+      EXPECT_EQ(b.Width(), 0);
+      EXPECT_EQ(b.Canvas(), nullptr);
+      b.Rotate(QPoint(-1, -1), 30);
+      b.Wave(true, 2, 2, 3);
+      b.StashImage();
+      b.UnstashImage();
+      TKVBitmap copy;
+      copy.SetSize(2, 2);
+      ASSERT_TRUE(b.AssignTo(&copy));
+      EXPECT_TRUE(copy.Empty());
+    } else {
+      ASSERT_NE(b.Canvas(), nullptr);
+      uint8_t* last = b.Row(c.height - 1) + (c.width - 1) * 3;
+      EXPECT_EQ(last + b.Stride() - (c.width - 1) * 3, b.Bits() + c.imageSize) << "rows end at ImageSize";
+      last[2] = 7;
+      EXPECT_EQ(Px(b, c.width - 1, c.height - 1), (std::array<uint8_t, 3>{0, 0, 7}));
+    }
+  }
+}
+
 TEST(KVBitmap, TheCanvasPaintsIntoThePixelMemory) {
   TKVBitmap b;
   int changes = 0;
@@ -234,6 +270,106 @@ TEST(KVBitmap, BmpFilesKeepTheirColourTableAndPixelFormat) {
   ASSERT_TRUE(b.SaveToStream(saved24));
   EXPECT_EQ(saved24.data().at(28), 24);
   EXPECT_EQ(QImage::fromData(saved24.data(), "BMP").pixel(2, 2), qRgb(10, 20, 30));
+}
+
+}  // namespace
+}  // namespace dravik
+
+namespace dravik {
+namespace {
+
+// Six pure colours, exact in every depth, in the 3 x 2 image below and first in its colour table.
+const std::array<QRgb, 6> Pure = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                                  qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 0)};
+
+TEST(KVBitmap, BmpFilesAreWrittenInThePixelFormat) {
+  struct Case {
+    TPixelFormat format;
+    int bits, compression;
+    QRgb kept;  // the bits of each channel the file keeps (Qt reads 5 bits of 255 back as 248)
+  } cases[] = {{TPixelFormat::pf4bit, 4, 0, 0xFFFFFF},           {TPixelFormat::pf8bit, 8, 0, 0xFFFFFF},
+               {TPixelFormat::pf15bit, 16, 0, qRgb(248, 248, 248)}, {TPixelFormat::pf16bit, 16, 3, qRgb(248, 252, 248)},
+               {TPixelFormat::pf24bit, 24, 0, 0xFFFFFF},          {TPixelFormat::pf32bit, 32, 0, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    TKVBitmap b;
+    b.SetSize(3, 2);
+    for (size_t i = 0; i < Pure.size(); ++i) {
+      b.ColorTable[i] = {uint8_t(qBlue(Pure[i])), uint8_t(qGreen(Pure[i])), uint8_t(qRed(Pure[i])), 0};
+      b.Canvas()->fillRect(int(i % 3), int(i / 3), 1, 1, QColor(Pure[i]));
+    }
+    b.PixelFormat = c.format;
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(b.SaveToStream(file));
+    const QByteArray bytes = file.data();
+    EXPECT_EQ(bytes.at(28), c.bits) << c.bits;
+    EXPECT_EQ(bytes.at(30), c.compression) << c.bits;
+    const QImage qt = QImage::fromData(bytes, "BMP");
+    ASSERT_FALSE(qt.isNull()) << c.bits;
+    for (size_t i = 0; i < Pure.size(); ++i)
+      EXPECT_EQ(qt.pixel(int(i % 3), int(i / 3)), Pure[i] & (c.kept | 0xFF000000)) << c.bits << " bits, " << i;
+
+    file.seek(0);
+    TKVBitmap again;
+    ASSERT_TRUE(again.LoadFromStream(file));
+    EXPECT_EQ(again.PixelFormat, c.format) << c.bits << " bits, compression " << c.compression;
+    for (size_t i = 0; i < Pure.size(); ++i) {
+      const QRgb kept = Pure[i] & c.kept;
+      EXPECT_EQ(Px(again, int(i % 3), int(i / 3)), (std::array<uint8_t, 3>{uint8_t(qBlue(kept)), uint8_t(qGreen(kept)), uint8_t(qRed(kept))}))
+          << c.bits << " bits, " << i;
+    }
+  }
+}
+
+// A 2 x 2 BMP file with the 12-byte OS/2 header (16-bit sizes, 3-byte colour table entries), in
+// the colours Pure[0 .. 3] from the top-left pixel on; an 8-bit one indexes them.
+QByteArray Os2Bmp(int bits) {
+  const int rowBytes = (2 * bits + 31) / 32 * 4;
+  const int table = bits == 8 ? 256 * 3 : 0;
+  const int offset = 14 + 12 + table;
+  QByteArray file("BM");
+  auto put = [&file](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) file.append(char((v >> (8 * i)) & 0xFF));
+  };
+  put(uint32_t(offset + 2 * rowBytes), 4);
+  put(0, 4);
+  put(uint32_t(offset), 4);
+  put(12, 4);
+  put(2, 2);
+  put(2, 2);
+  put(1, 2);
+  put(uint32_t(bits), 2);
+  for (int i = 0; i < table / 3; ++i) {
+    const QRgb c = i < 4 ? Pure[size_t(i)] : qRgb(9, 9, 9);
+    put(uint32_t(qBlue(c) | qGreen(c) << 8 | qRed(c) << 16), 3);
+  }
+  for (int y = 1; y >= 0; --y) {  // bottom row first
+    const qsizetype start = file.size();
+    for (int x = 0; x < 2; ++x) {
+      const QRgb c = Pure[size_t(y * 2 + x)];
+      if (bits == 8)
+        put(uint32_t(y * 2 + x), 1);
+      else
+        put(uint32_t(qBlue(c) | qGreen(c) << 8 | qRed(c) << 16), 3);
+    }
+    file.append(QByteArray(rowBytes - (file.size() - start), '\0'));
+  }
+  return file;
+}
+
+TEST(KVBitmap, Os2BmpFilesGiveTheBitCountOfTheirOwnHeader) {
+  for (const auto& [bits, format] : {std::pair{24, TPixelFormat::pf24bit}, std::pair{8, TPixelFormat::pf8bit}}) {
+    QBuffer file;
+    file.setData(Os2Bmp(bits));
+    file.open(QIODevice::ReadOnly);
+    TKVBitmap b;
+    ASSERT_TRUE(b.LoadFromStream(file)) << bits;
+    EXPECT_EQ(b.PixelFormat, format) << bits;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(Px(b, i % 2, i / 2), (std::array<uint8_t, 3>{uint8_t(qBlue(Pure[size_t(i)])), uint8_t(qGreen(Pure[size_t(i)])),
+                                                               uint8_t(qRed(Pure[size_t(i)]))}))
+          << bits << " bits, pixel " << i;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // TkvForm: the zones, the system buttons, the frame rendered from its picture, minimum sizes,
-// the grey look while the application is inactive, and a screenshot for a person to look at.
+// sizing without a window manager, the grey look while the application is inactive, and a
+// screenshot for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 
 #include "skin/KvForm.h"
 
@@ -83,6 +85,45 @@ TEST(KvForm, TurnsGreyWhileTheApplicationIsInactive) {
   EXPECT_FALSE(bar.AppActive());
   emit qApp->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(bar.BackBuffer().Image().pixel(200, 15), blue);
+}
+
+TEST(KvForm, SizingByFollowingTheMouseKeepsTheOppositeEdges) {
+  struct Case {
+    QPoint grip;
+    QPoint drag;
+    int zone;
+    QSize size;  // {} for the form's minimum size
+  } cases[] = {
+      {{1, 150}, {1000, 0}, 5, {-1, 300}},   // the left edge pushed past the right one
+      {{200, 1}, {0, 1000}, 7, {400, -1}},   // the top edge pushed past the bottom one
+      {{10, 10}, {1000, 1000}, 1, {}},       // the top-left corner
+      {{1, 150}, {-50, 0}, 5, {450, 300}},   // growing to the left
+  };
+  for (const Case& c : cases) {
+    QWidget form;
+    form.setGeometry(100, 100, 400, 300);
+    TkvForm bar(&form);
+    bar.SetSizeable(true);
+    bar.Loaded();
+    form.show();
+    QApplication::processEvents();
+    const QRect before = form.geometry();
+    const QPoint globalGrip = bar.mapToGlobal(c.grip);
+    auto send = [&bar](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, QPointF(bar.mapFromGlobal(global)), QPointF(global), button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(&bar, &event);
+    };
+    send(QEvent::MouseMove, globalGrip, Qt::NoButton, Qt::NoButton);
+    ASSERT_EQ(bar.HitZone(), c.zone);
+    send(QEvent::MouseButtonPress, globalGrip, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, globalGrip + c.drag, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, globalGrip + c.drag, Qt::LeftButton, Qt::NoButton);
+    const QRect after = form.geometry();
+    const QSize expected(c.size.width() < 0 ? form.minimumWidth() : c.size.width(),
+                         c.size.height() < 0 ? form.minimumHeight() : c.size.height());
+    EXPECT_EQ(after.size(), expected) << c.zone << " " << c.drag.x();
+    EXPECT_EQ(after.bottomRight(), before.bottomRight()) << c.zone << " " << c.drag.x();
+  }
 }
 
 TEST(KvForm, SizeableAddsTheDragHandleAndAScreenshotIsWritten) {

@@ -1,6 +1,6 @@
 // TkvInfoDlg: buttons, order, focus and results per flag word; icon and sizes; the caption bar's
-// close button; dialogs closed otherwise; deferral of a second request; the viewer lending and
-// giving back its memo; and screenshots of each kind for a person to look at.
+// close button; dialogs closed otherwise; deferral of later requests without polling; the viewer
+// lending and giving back its memo; and screenshots of each kind for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,11 +22,14 @@ struct TShown {
   QSize labelSize;
 };
 
-// Runs act on the dialog once it is open (inside its modal loop).
-void WhenOpen(TkvInfoDlg& dialog, std::function<void(QDialog*)> act) {
-  QTimer::singleShot(0, [&dialog, act] {
-    ASSERT_NE(dialog.OpenDialog(), nullptr);
-    act(dialog.OpenDialog());
+// Runs act on the dialog once it is open (inside its modal loop). A deferred request opens only
+// after the dialog before it has closed, so a later turn of the event loop looks again.
+void WhenOpen(TkvInfoDlg& dialog, std::function<void(QDialog*)> act, int tries = 100) {
+  QTimer::singleShot(0, [&dialog, act, tries] {
+    QDialog* form = dialog.OpenDialog();
+    if ((form == nullptr || !form->isVisible()) && tries > 0) return WhenOpen(dialog, act, tries - 1);
+    ASSERT_NE(form, nullptr);
+    act(form);
   });
 }
 
@@ -136,25 +139,54 @@ TEST(KvInfoDlg, ASecondRequestWaitsForTheFirstWithTheLatestTexts) {
   std::vector<QString> captions;
   int deferredResult = -1;
   int opened = 0;
-  std::function<void()> answer = [&] {
-    QTimer::singleShot(0, [&] {
-      QDialog* form = dialog.OpenDialog();
-      if (form == nullptr) return;
-      ++opened;
-      captions.push_back(form->windowTitle());
-      if (opened == 1) {
-        deferredResult = dialog.MessageBox("second", "Second", 0);
-        dialog.MessageBox("third", "Third", 0);
-      }
-      if (opened < 3) answer();
-      ButtonNamed(form, "确定")->click();
-    });
+  std::function<void(QDialog*)> answer = [&](QDialog* form) {
+    ++opened;
+    captions.push_back(form->windowTitle());
+    if (opened == 1) {
+      deferredResult = dialog.MessageBox("second", "Second", 0);
+      dialog.MessageBox("third", "Third", 0);
+    }
+    if (opened < 3) WhenOpen(dialog, answer);
+    ButtonNamed(form, "确定")->click();
   };
-  answer();
+  WhenOpen(dialog, answer);
   EXPECT_EQ(dialog.MessageBox("first", "First", 0), 1);
   EXPECT_EQ(deferredResult, 0) << "deferred requests return at once";
   for (int i = 0; i < 20 && opened < 3; ++i) QApplication::processEvents();
   EXPECT_EQ(captions, (std::vector<QString>{"First", "Third", "Third"})) << "carried out with the latest texts";
+}
+
+// Counts the queued calls delivered to an object.
+struct TQueuedCalls : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall) ++count;
+    return false;
+  }
+};
+
+TEST(KvInfoDlg, AWaitingRequestLeavesTheEventLoopIdleUntilTheDialogCloses) {
+  TkvInfoDlg dialog;
+  TQueuedCalls calls;
+  dialog.installEventFilter(&calls);
+  int whileOpen = -1;
+  QString secondCaption;
+  WhenOpen(dialog, [&](QDialog* form) {
+    dialog.MessageBox("second", "Second", 0);
+    for (int turn = 0; turn < 100; ++turn) QApplication::processEvents();
+    whileOpen = calls.count;
+    WhenOpen(dialog, [&](QDialog* second) {
+      secondCaption = second->windowTitle();
+      ButtonNamed(second, "确定")->click();
+    });
+    ButtonNamed(form, "确定")->click();
+  });
+  EXPECT_EQ(dialog.MessageBox("first", "First", 0), 1);
+  EXPECT_EQ(whileOpen, 0) << "nothing is posted while the first dialog is open";
+  for (int turn = 0; turn < 20 && secondCaption.isEmpty(); ++turn) QApplication::processEvents();
+  EXPECT_EQ(secondCaption, "Second") << "carried out once the first has closed";
+  EXPECT_EQ(calls.count, 1);
+  EXPECT_FALSE(dialog.Busy());
 }
 
 TEST(KvInfoDlg, TheViewerLendsTheMemoAndGivesItBackHidden) {

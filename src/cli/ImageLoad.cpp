@@ -1,0 +1,25 @@
+// Loading the image a command works on: quietly, the file closed again, and one error line
+// that says why when nothing could be loaded.
+#include "cli/ImageLoad.h"
+
+#include <cstring>
+
+#include "cli/CliOutput.h"
+
+namespace dravik {
+
+std::string LoadFailure(const TFloppyImg& image) {
+  if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
+  return "not a floppy image of a known format";
+}
+
+int LoadQuietly(TFloppyImg& image, const std::string& path, int64_t* bytes) {
+  const int result = image.LoadImage(path);
+  if (bytes != nullptr) *bytes = HandleSize(image.ImageHandle);
+  CloseHandle(image.ImageHandle);
+  image.ImageHandle = NoHandle;
+  if (result == LoadNothing) TCliOutput::Error(path, LoadFailure(image));
+  return result;
+}
+
+}  // namespace dravik

@@ -1,0 +1,19 @@
+// Loading the image a command works on: quietly, the file closed again, and one error line
+// that says why when nothing could be loaded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "session/FloppyImg.h"
+
+namespace dravik {
+
+// Why LoadImage gave nothing, in words for the error line.
+std::string LoadFailure(const TFloppyImg& image);
+
+// Loads path quietly and closes the file again; on failure prints the error line. When bytes is
+// given, it receives the size of the raw image loaded (the converted dump for other formats).
+int LoadQuietly(TFloppyImg& image, const std::string& path, int64_t* bytes = nullptr);
+
+}  // namespace dravik

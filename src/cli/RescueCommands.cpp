@@ -1,0 +1,101 @@
+// The rescue commands of dravik-cli: the damage report of an image and its map, the listing
+// with damaged entries marked, and the sector map as a grid.
+#include "cli/RescueCommands.h"
+
+#include <map>
+#include <vector>
+
+#include "cli/ImageLoad.h"
+#include "cli/JsonReport.h"
+#include "cli/RescueJson.h"
+#include "fat/Listing.h"
+#include "rescue/DamageReport.h"
+#include "rescue/MapGrid.h"
+#include "rescue/Mapfile.h"
+
+namespace dravik {
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+
+// Loads the image and the map that describes it; on failure prints the error line.
+bool LoadImageAndMap(TFloppyImg& image, const std::string& path, const TRescueOptions& options, SectorStates& states) {
+  int64_t bytes = 0;
+  if (LoadQuietly(image, path, &bytes) == LoadNothing) return false;
+  const uint64_t sectors = bytes > 0 ? static_cast<uint64_t>(bytes) / SectorBytes : 0;
+  if (sectors == 0 || sectors > UINT32_MAX) {
+    TCliOutput::Error(path, "cannot be described by a sector map");
+    return false;
+  }
+  std::string error;
+  if (!ReadMapfile(options.map.empty() ? MapPathFor(path) : options.map, static_cast<uint32_t>(sectors), states,
+                   error)) {
+    TCliOutput::Error(error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options) {
+  SectorStates states;
+  if (!LoadImageAndMap(image, path, options, states)) return ExitFailed;
+  const TDamageReport report = FindDamage(image, states);
+  if (options.json) {
+    TCliOutput::Utf8(DamageJson(report).dump(2));
+  } else {
+    for (const std::string& line : DamageReportLines(report)) out.Line(line);
+  }
+  return ExitOk;
+}
+
+int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::string& path,
+                       const TRescueOptions& options) {
+  SectorStates states;
+  if (!LoadImageAndMap(image, path, options, states)) return ExitFailed;
+  // Damaged sectors by the listing's path of their entry; the root directory's under "".
+  std::map<std::string, uint32_t> damaged;
+  for (const TDamageGroup& group : FindDamage(image, states).Groups) {
+    if (group.Area == DamageArea::File || group.Area == DamageArea::Folder || group.Area == DamageArea::RootDirectory)
+      damaged[group.Path] += group.Sectors();
+  }
+  std::vector<uint32_t> counts;  // in the listing's order
+  ForEachInListOrder(image.Root.get(), [&](const TDirTreeNode& node) {
+    auto it = damaged.find(NodePath(node, '\\'));
+    counts.push_back(it == damaged.end() ? 0 : it->second);
+  });
+  if (options.json) {
+    nlohmann::json nodes = TreeJson(image.Root.get());
+    for (size_t i = 0; i < nodes.size() && i < counts.size(); ++i) nodes[i]["damaged"] = counts[i];
+    TCliOutput::Utf8(nodes.dump(2));
+    return ExitOk;
+  }
+  size_t next = 0;
+  image.TestInfo = [&](TFloppyImg*, const std::string& line) {
+    const uint32_t count = next < counts.size() ? counts[next] : 0;
+    ++next;
+    out.Line(count == 0 ? line : line + "  [damaged: " + std::to_string(count) + (count == 1 ? " sector]" : " sectors]"));
+  };
+  image.ListTree(image.Root.get());
+  return ExitOk;
+}
+
+int CommandMap(const TCliOutput& out, const TRescueOptions& options) {
+  SectorStates states;
+  std::string error;
+  if (!ReadMapfile(options.map, 0, states, error)) {
+    TCliOutput::Error(error);
+    return ExitFailed;
+  }
+  const TGridGeometry geometry = GridGeometry(static_cast<uint32_t>(states.size()));
+  if (options.json) {
+    TCliOutput::Utf8(GridJson(states, geometry).dump(2));
+  } else {
+    for (const std::string& line : GridLines(states, geometry)) out.Line(line);
+  }
+  return ExitOk;
+}
+
+}  // namespace dravik

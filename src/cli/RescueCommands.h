@@ -1,0 +1,22 @@
+// The rescue commands of dravik-cli: the damage report of an image and its map, the listing
+// with damaged entries marked, and the sector map as a grid.
+#pragma once
+
+#include <string>
+
+#include "cli/CliOutput.h"
+#include "session/FloppyImg.h"
+
+namespace dravik {
+
+struct TRescueOptions {
+  std::string map;  // empty: the map beside the image (IMAGE.map)
+  bool json = false;
+};
+
+int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);
+int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);
+// The map of options.map as a grid; its geometry from its size alone.
+int CommandMap(const TCliOutput& out, const TRescueOptions& options);
+
+}  // namespace dravik

@@ -1,0 +1,43 @@
+// The JSON forms of the rescue reports: names converted to UTF-8, areas and states as short keys.
+#include "cli/RescueJson.h"
+
+#include <algorithm>
+
+#include "platform/GbkText.h"
+#include "rescue/StateText.h"
+
+namespace dravik {
+
+std::string JsonPath(const std::string& gbkPath) {
+  // Converted first: a "\" can be the second byte of a GBK character, never of a UTF-8 one.
+  std::string path = GbkToUtf8(gbkPath);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  return path;
+}
+
+nlohmann::json DamageJson(const TDamageReport& report) {
+  nlohmann::json groups = nlohmann::json::array();
+  for (const TDamageGroup& group : report.Groups) {
+    nlohmann::json runs = nlohmann::json::array();
+    for (const TSectorRun& run : group.Runs)
+      runs.push_back({{"first", run.First}, {"count", run.Count}, {"state", StateKey(run.State)}});
+    const bool entry = group.Area == DamageArea::File || group.Area == DamageArea::Folder;
+    groups.push_back({{"area", AreaKey(group.Area)},
+                      {"path", entry ? nlohmann::json(JsonPath(group.Path)) : nlohmann::json(nullptr)},
+                      {"runs", runs}});
+  }
+  return {{"sectors", report.SectorCount}, {"bad", report.Bad}, {"not_tried", report.NotTried}, {"groups", groups}};
+}
+
+nlohmann::json GridJson(const SectorStates& states, const TGridGeometry& geometry) {
+  nlohmann::json rows = nlohmann::json::array();
+  for (const TGridRow& row : GridRows(states, geometry))
+    rows.push_back({{"cylinder", row.Cylinder}, {"head", row.Head}, {"first", row.FirstSector}, {"cells", row.Cells}});
+  nlohmann::json legend = nlohmann::json::object();
+  for (SectorState state : LegendStates(states)) legend[std::string(1, GridChar(state))] = StateKey(state);
+  return {{"cylinders", geometry.Cylinders}, {"heads", geometry.Heads}, {"sectors_per_track", geometry.SectorsPerTrack},
+          {"sectors", states.size()},        {"rows", rows},            {"legend", legend}};
+}
+
+}  // namespace dravik
