@@ -1,12 +1,8 @@
 # What `cmake --install` puts under CMAKE_INSTALL_PREFIX: the programs, and with the window its desktop
 # entry, MIME type, icons and AppStream metadata; manual pages, bash completion and the documentation.
 
-include(GNUInstallDirs)
-
 set(DRAVIK_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
 set(DRAVIK_GENERATED ${PROJECT_BINARY_DIR}/packaging)
-# The documentation folder is named after the package, not after the CMake project.
-set(DRAVIK_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/dravik)
 file(MAKE_DIRECTORY ${DRAVIK_GENERATED})
 
 find_program(DRAVIK_SCDOC scdoc)

@@ -18,6 +18,7 @@
 #include "platform/FileCopy.h"
 #include "platform/GbkText.h"
 #include "platform/SameFile.h"
+#include "app/DocumentationUrl.h"
 #include "app/ExtractLog.h"
 #include "app/FloppyTransfers.h"
 #include "rescue/DamageReport.h"
@@ -93,7 +94,7 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
   SpeedButton1->setAutoRaise(true);
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
 
-  HomePage = QSettings("Dravik", "Dravik").value("HomePage", QString(DRAVIK_DOCUMENTATION_URL)).toString();
+  HomePage = QSettings("Dravik", "Dravik").value("HomePage", DocumentationUrl()).toString();
   kvLabel1 = new TkvLabel(this);
   kvLabel1->setGeometry(428, 291, 60, 13);
   kvLabel1->setText("Morlenne");

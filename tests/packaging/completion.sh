@@ -43,6 +43,10 @@ expect "A: B: disk.img folder other.IMA" _dravik_cli dravik-cli open ''
 expect "disk.img folder other.IMA" _dravik_cli dravik-cli read --device ''
 expect "disk.img" _dravik_cli dravik-cli read -o d
 expect "" _dravik_cli dravik-cli read ''
+expect "disk.img" _dravik_cli dravik-cli read --resume --map d
+expect "" _dravik_cli dravik-cli read --passes ''
+expect "folder" _dravik_cli dravik-cli list --encoding gbk disk.img --map f
+expect "disk.img folder other.IMA" _dravik_cli dravik-cli damage --json ''
 expect "disk.img folder other.IMA" _dravik_cli dravik-cli save --force disk.img ''
 expect "A: B: disk.img folder other.IMA" _dravik dravik ''
 expect "--version" _dravik dravik -

@@ -8,7 +8,7 @@ source "$(dirname "$0")/cli-grammar.sh"
 failed=0
 
 for page in "$@"; do
-  warnings=$(groff -man -ww -z "$page" 2>&1) || warnings+=" (groff failed)"
+  warnings=$(groff -k -Tutf8 -man -ww -z "$page" 2>&1) || warnings+=" (groff failed)"
   warnings+=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >/dev/null) || warnings+=" (man failed)"
   [ -z "$warnings" ] || { echo "$page: $warnings"; failed=1; }
 done
