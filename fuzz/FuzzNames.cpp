@@ -35,13 +35,16 @@ std::string ReadBack(const std::string& fileName) {
   return gbk;
 }
 
-// A shortened name ends with "~", 16 hex digits and at most the extension kept.
+// A shortened name ends with "~", 16 hex digits and the extension kept, if any (up to 32 bytes,
+// which may hold a "~" of their own).
 bool LooksShortened(const std::string& fileName) {
-  const size_t tilde = fileName.rfind('~');
-  if (tilde == std::string::npos || fileName.size() - tilde < 17) return false;
-  for (size_t i = tilde + 1; i < tilde + 17; ++i)
-    if (!IsHex(fileName, i)) return false;
-  return tilde + 17 == fileName.size() || fileName[tilde + 17] == '.';
+  for (size_t tag = fileName.size() >= 49 ? fileName.size() - 49 : 0; tag + 17 <= fileName.size(); ++tag) {
+    if (fileName[tag] != '~') continue;
+    bool hex = true;
+    for (size_t i = tag + 1; i < tag + 17; ++i) hex = hex && IsHex(fileName, i);
+    if (hex && (tag + 17 == fileName.size() || fileName[tag + 17] == '.')) return true;
+  }
+  return false;
 }
 
 void Check(const std::string& name, const std::string& fileName) {
