@@ -1,6 +1,8 @@
 // Writing sector states as a GNU ddrescue mapfile: the text, and putting it on disk whole (a new
-// file beside the map, renamed over it), so that a map is never found half written.
+// file beside the map, swapped in for it), so that a map is never found half written.
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +48,22 @@ THandle CreateBeside(const std::string& mapPath, std::string& tempPath, int& err
   }
   error = errno;
   return FailedHandle;
+}
+
+// Puts the new file in the map's place in one step. Over an existing map the two names are
+// exchanged and the old map, now under the new file's name, removed: ext4 (auto_da_alloc) starts
+// writing out a file renamed over another before the rename, which costs most of a millisecond a
+// map on a busy disk, and a rescue replaces its map after every sector it recovers. Either way a
+// reader finds the old map or the new one, whole; anything but a plain file is left to rename,
+// which refuses to replace a folder.
+bool SwapIn(const std::string& tempPath, const std::string& mapPath) {
+  struct stat st {};
+  if (lstat(mapPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, mapPath.c_str(), RENAME_EXCHANGE) == 0) {
+    unlink(tempPath.c_str());
+    return true;
+  }
+  return rename(tempPath.c_str(), mapPath.c_str()) == 0;
 }
 
 }  // namespace
@@ -98,7 +116,7 @@ bool WriteMapfile(const std::string& MapPath, const SectorStates& States, std::s
     written = false;
     error = errno;
   }
-  if (written && rename(tempPath.c_str(), MapPath.c_str()) == 0) return true;
+  if (written && SwapIn(tempPath, MapPath)) return true;
   if (written) error = errno;
   unlink(tempPath.c_str());
   Error = MapPath + ": cannot write the map: " + std::strerror(error);
