@@ -91,13 +91,23 @@ class PlantedWorkFolderTest : public ::testing::Test {
   TScratchDir dir_;
 };
 
-TEST_F(PlantedWorkFolderTest, AFolderOfAnotherUserIsRefused) {
+TEST_F(PlantedWorkFolderTest, AFolderOfAnotherUserIsPassedForOneOfOurOwn) {
   ASSERT_EQ(chmod(Work().c_str(), 01777), 0);
   const testing::TCommandResult run = RunAsNobody();
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("another user"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Text(dir_ / "kept"), "planted");
   EXPECT_EQ(Stat(Work()).st_mode & 07777, 01777u) << "not ours to change";
+  const struct stat own = Stat(Work() + "-65534");
+  EXPECT_EQ(own.st_uid, 65534u);
+  EXPECT_EQ(own.st_mode & 07777, 0700u);
+
+  // A folder of our own name that another user made first is refused as well.
+  ASSERT_EQ(chown((Work() + "-65534").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod((Work() + "-65534").c_str(), 0755), 0);
+  const testing::TCommandResult taken = RunAsNobody();
+  EXPECT_EQ(taken.exitCode, 1);
+  EXPECT_NE(taken.err.find("~DiskImage~-65534: refusing a working folder owned by another user"), std::string::npos)
+      << taken.err;
 }
 
 TEST_F(PlantedWorkFolderTest, AnOwnOpenFolderIsMadePrivateAndThePlantedFileIsReplaced) {
