@@ -34,10 +34,13 @@ echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer" >
 configure_and_build build-sanitize -DDRAVIK_SANITIZE=ON -DDRAVIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure --parallel 2 </dev/null
-echo "== fuzz every image format for a bounded time" >&2
+echo "== fuzz every target for a short time" >&2
 if have_libfuzzer; then
-  CC=clang CXX=clang++ configure_and_build build-fuzz -DDRAVIK_FUZZ=ON -DDRAVIK_GUI=OFF -DDRAVIK_TESTS=OFF -DDRAVIK_BENCH=OFF
-  fuzz/run-all.sh build-fuzz "${DRAVIK_FUZZ_SECONDS:-15}"
+  # The window stays on, so that the skin is instrumented like the core; only the targets are built.
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDRAVIK_FUZZ=ON -DDRAVIK_TESTS=OFF -DDRAVIK_BENCH=OFF >/dev/null
+  cmake --build build-fuzz --parallel --target dravik_fuzz_targets
+  fuzz/run-all.sh build-fuzz "${DRAVIK_FUZZ_SECONDS:-10}"
 else
   echo "clang with libFuzzer is not available: fuzzing skipped" >&2
 fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Reads and writes a 1.44 MB loop device with dravik-cli beside `dd bs=61440` with direct I/O (a
-# verified write beside dd writing and dd reading back), and rescues a device with flaky and hard
-# sectors with `read` + `read --resume --passes N` beside GNU `ddrescue -d -r N` (when installed),
-# as whole processes; prints each time, the ratios and the sectors recovered. Needs root.
+# read beside dd copying the device to a file, a verified write beside dd writing and dd reading
+# back), and rescues a device with flaky and hard sectors with `read` + `read --resume --passes N`
+# beside GNU `ddrescue -d -r N` (when installed), as whole processes; prints each time, the ratios
+# and the sectors recovered. Needs root.
 # Usage: bench/compare-device.sh [BUILD_DIR] [RUNS] [PASSES]
 set -euo pipefail
 build=${1:-build}
@@ -30,9 +31,13 @@ ratio() {  # ratio LABEL OURS THEIRS THEIR_LABEL
     printf "%-28s %9.3f ms   %-34s %9.3f ms   ratio %.2f\n", a, o / n / 1e6, b, t / n / 1e6, o / t }'
 }
 
+# Both reads leave the image in a file; `read` then opens it as the window does (load, list,
+# report), which the last line sets beside dd followed by `dravik-cli open` of dd's copy.
 ours=$(elapsed "$build/src/dravik-cli" read --device "$loop")
-theirs=$(elapsed dd if="$loop" of=/dev/null bs=61440 iflag=direct)
-ratio "dravik-cli read" "$ours" "$theirs" "dd bs=61440 iflag=direct (read)"
+theirs=$(elapsed dd if="$loop" of="$work/dd.img" bs=61440 iflag=direct)
+ratio "dravik-cli read" "$ours" "$theirs" "dd bs=61440 iflag=direct to a file"
+theirs=$(elapsed sh -c "dd if='$loop' of='$work/dd.img' bs=61440 iflag=direct 2>/dev/null && '$build/src/dravik-cli' open '$work/dd.img'")
+ratio "dravik-cli read" "$ours" "$theirs" "dd to a file + dravik-cli open"
 ours=$(elapsed "$build/src/dravik-cli" write --no-verify --device "$loop" "$work/full.img")
 theirs=$(elapsed dd if="$work/full.img" of="$loop" bs=61440 oflag=direct)
 ratio "dravik-cli write --no-verify" "$ours" "$theirs" "dd bs=61440 oflag=direct (write)"

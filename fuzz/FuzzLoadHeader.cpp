@@ -1,10 +1,12 @@
 // Fuzz target: header-prefixed images. The first input byte chooses the header (text-headed, or
-// type-byte with that type); the next four are its counts; the rest is the sector dump.
+// type-byte with that type); the next four are its counts; the rest is the sector dump. Loaded,
+// listed and extracted.
 #include <algorithm>
 #include <cstring>
 
+#include <vector>
+
 #include "FuzzSupport.h"
-#include "session/FloppyImg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5) return 0;
@@ -23,9 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   file.insert(file.end(), data + 5, data + size);
   if (data[0] != 0) file.resize((file.size() + 511) / 512 * 512);
-  dravik::TFloppyImg image;
-  image.TestInfo = [](dravik::TFloppyImg*, const std::string&) {};
-  image.LoadImage(dravik::fuzz::WriteImage(file));
-  image.ListTree(image.Root.get());
+  dravik::fuzz::RunSession(dravik::fuzz::MemoryImage(file.data(), file.size()));
   return 0;
 }

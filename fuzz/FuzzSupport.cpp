@@ -1,52 +1,128 @@
-// What the fuzz targets share: the input as an image file on disk, and a scratch folder.
+// What the image fuzz targets share: the input as an image file kept in memory, a working folder
+// on a memory file system, and one run of the session as the command-line program makes it.
 #include "FuzzSupport.h"
 
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/statfs.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
+
+#include "session/FloppyImg.h"
 
 namespace dravik::fuzz {
 
 namespace {
-std::string ScratchBase() {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/dravik-fuzz-" + std::to_string(getpid());
-}
-}  // namespace
+namespace fs = std::filesystem;
 
-std::string WriteImage(const std::vector<uint8_t>& bytes) {
-  const std::string path = ScratchBase() + ".img";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
+bool OnMemoryFileSystem(const char* path) {
+  struct statfs st {};
+  return statfs(path, &st) == 0 && st.f_type == TMPFS_MAGIC;
 }
 
-std::vector<uint8_t> AsRawImage(const uint8_t* data, size_t size) {
-  constexpr size_t MaxSectors = 2880;
-  const size_t sectors = std::clamp<size_t>((size + 511) / 512, 1, MaxSectors);
-  std::vector<uint8_t> image(sectors * 512, 0);
-  std::copy_n(data, std::min(size, image.size()), image.begin());
-  image[11] = 0x00;
-  image[12] = 0x02;
-  image[19] = static_cast<uint8_t>(sectors);
-  image[20] = static_cast<uint8_t>(sectors >> 8);
-  return image;
-}
+constexpr const char* ScratchPrefix = "dravik-fuzz-";
 
-std::string FreshFolder() {
-  namespace fs = std::filesystem;
-  const fs::path folder = ScratchBase() + ".d";
+// libFuzzer ends a run without the process's exit handlers, so each run clears away the scratch
+// folders of runs whose process is gone.
+void RemoveAbandonedScratch(const fs::path& base) {
   std::error_code ec;
-  // Read-only folders from the last run must open up before they can go.
-  if (fs::exists(folder, ec))
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename();
+    if (!name.starts_with(ScratchPrefix)) continue;
+    const std::string pid = name.substr(std::char_traits<char>::length(ScratchPrefix));
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+  }
+}
+
+// The scratch folder of this process, on a tmpfs: the working folder (TMPDIR) and the extraction
+// target live there, so that converted and extracted files never reach a disk. Made once.
+// Never destroyed, so that it is still there when the exit handler removes the folder.
+const fs::path& Scratch() {
+  static const fs::path* const scratch = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+    if (!OnMemoryFileSystem(base.c_str()) && OnMemoryFileSystem("/dev/shm") && access("/dev/shm", W_OK) == 0)
+      base = "/dev/shm";
+    RemoveAbandonedScratch(base);
+    const fs::path folder = fs::path(base) / (ScratchPrefix + std::to_string(getpid()));
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (!fs::create_directory(folder, ec)) throw std::runtime_error("cannot make a scratch folder in " + base);
+    fs::permissions(folder, fs::perms::owner_all, ec);
+    setenv("TMPDIR", folder.c_str(), 1);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(Scratch(), ignored);
+    });
+    return new fs::path(folder);
+  }();
+  return *scratch;
+}
+
+// The in-memory file behind MemoryImage, refilled for every input.
+int MemoryFile() {
+  static const int fd = [] {
+    const int made = memfd_create("dravik-fuzz-image", MFD_CLOEXEC);
+    if (made < 0) throw std::runtime_error("memfd_create failed");
+    return made;
+  }();
+  return fd;
+}
+
+// Cut to the new bytes first, so that nothing of a longer input stays behind the new one; the
+// pages of the bytes kept are reused, and the rest up to fileSize reads as zeros.
+std::string Fill(const uint8_t* data, size_t size, size_t fileSize) {
+  const int fd = MemoryFile();
+  const size_t bytes = std::min(size, fileSize);
+  if (ftruncate(fd, static_cast<off_t>(bytes)) != 0 || pwrite(fd, data, bytes, 0) != static_cast<ssize_t>(bytes) ||
+      ftruncate(fd, static_cast<off_t>(fileSize)) != 0)
+    throw std::runtime_error("cannot fill the in-memory image");
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Emptied before each extraction. Folders left read-only by the last one must open up first
+// (unless they could go as they are).
+std::string FreshFolder() {
+  const fs::path folder = Scratch() / "extracted";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (ec && fs::exists(folder, ec))
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
       if (it->is_directory(ec) && !it->is_symlink(ec))
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(folder, ec);
   return folder;
+}
+}  // namespace
+
+std::string MemoryImage(const uint8_t* data, size_t size) { return Fill(data, size, size); }
+
+std::string MemoryRawImage(const uint8_t* data, size_t size) {
+  constexpr size_t MaxSectors = 5760;
+  const size_t asked = size >= 21 ? (data[19] | data[20] << 8) : 0;
+  const size_t sectors = std::clamp<size_t>(std::max((size + 511) / 512, asked), 1, MaxSectors);
+  const std::string path = Fill(data, size, sectors * 512);
+  const uint8_t fields[] = {0x00, 0x02, static_cast<uint8_t>(sectors), static_cast<uint8_t>(sectors >> 8)};
+  if (pwrite(MemoryFile(), fields, 2, 11) != 2 || pwrite(MemoryFile(), fields + 2, 2, 19) != 2)
+    throw std::runtime_error("cannot fill the in-memory image");
+  return path;
+}
+
+void RunSession(const std::string& path) {
+  Scratch();  // the working folder must be on the tmpfs before the session makes it
+  TFloppyImg image;
+  image.TestInfo = [](TFloppyImg*, const std::string&) {};
+  if (image.LoadImage(path) == LoadNothing) return;
+  image.ListTree(image.Root.get());
+  image.ExtractTree(image.Root.get(), FreshFolder());
 }
 
 }  // namespace dravik::fuzz

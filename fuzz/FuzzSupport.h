@@ -1,21 +1,24 @@
-// What the fuzz targets share: the input as an image file on disk, and a scratch folder.
+// What the image fuzz targets share: the input as an image file kept in memory, a working folder
+// on a memory file system, and one run of the session as the command-line program makes it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace dravik::fuzz {
 
-// Writes bytes to this process's scratch image file and returns its path.
-std::string WriteImage(const std::vector<uint8_t>& bytes);
+// Puts bytes into this process's in-memory image file and returns a path that opens it.
+std::string MemoryImage(const uint8_t* data, size_t size);
 
-// The input made into a raw image: padded to whole sectors, with 512 bytes per sector and the
-// sector count in its boot fields, so that every input reaches the FAT and directory reader.
-std::vector<uint8_t> AsRawImage(const uint8_t* data, size_t size);
+// The input made into a raw image in memory: whole sectors of 512 bytes, as many as the input
+// fills or its 16-bit count asks for (at most those of a 2.88 MB disk; the rest reads as zeros),
+// with that count and 512 bytes per sector in its boot fields, so that every input reaches the
+// FAT and directory reader. Returns the path that opens it.
+std::string MemoryRawImage(const uint8_t* data, size_t size);
 
-// A fresh empty folder of this process, for extraction.
-std::string FreshFolder();
+// Loads the image at path, lists it and extracts it into an emptied folder, as `dravik-cli list`
+// and `dravik-cli extract` do.
+void RunSession(const std::string& path);
 
 }  // namespace dravik::fuzz

@@ -1,39 +1,59 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a bounded time with the bundled samples as seed corpus.
-# Usage: fuzz/run-all.sh BUILD_DIR [SECONDS_PER_TARGET]
+# Runs every fuzz target for a given time on its seed folder: the bundled sample disk in every
+# format, the hostile images of the tests, images made by mkfs.fat and mcopy, mapfiles, the skin's
+# pictures, and the inputs that once made a target fail. Usage: fuzz/run-all.sh BUILD_DIR [SECONDS_PER_TARGET]
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 seconds=${2:-15}
-samples=$(cd "$(dirname "$0")/../samples" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+resources=$(cd "$here/../resources" && pwd)
 work="$build/fuzz-run"
 rm -rf "$work"
-mkdir -p "$work/tmp" "$work/FuzzLoadRaw" "$work/FuzzLoadTrack" "$work/FuzzLoadHeader" "$work/FuzzExtract" "$work/FuzzReadMapfile"
-cp "$samples/sample.img" "$work/FuzzLoadRaw/"
-cp "$samples/sample.img" "$work/FuzzExtract/"
-cp "$samples"/sample*.img "$work/FuzzLoadTrack/"
-# The header target reads a chooser byte and four count bytes before the sector dump.
-{ printf '\000\240\000\044\000'; cat "$samples/sample.img"; } >"$work/FuzzLoadHeader/text-headed"
-{ printf '\004\000\000\000\000'; cat "$samples/sample.img"; } >"$work/FuzzLoadHeader/type-byte"
-# A map as GNU ddrescue writes it: comments, the status line, blocks of each kind.
-printf '# Mapfile. Created by GNU ddrescue version 1.27\n# current_pos  current_status  current_pass\n0x00000000     ?               1\n#      pos        size  status\n0x00000000  0x00001000  +\n0x00001000  0x00000200  -\n0x00001200  0x00000400  *\n0x00001600  0x00000200  /\n0x00001800  0x00166800  ?\n' >"$work/FuzzReadMapfile/ddrescue.map"
+mkdir -p "$work/seeds" "$work/corpus" "$work/mtools"
 
-# The skin's bitmap targets are built where Qt is installed; the skin's own pictures seed them.
-bitmap_targets=()
-if [ -x "$build/fuzz/FuzzBitmapLoad" ]; then
-  bitmap_targets=(FuzzBitmapLoad FuzzBitmapEffects)
-  for target in "${bitmap_targets[@]}"; do
-    mkdir -p "$work/$target"
-    cp "$samples"/../resources/*.bmp "$work/$target/"
+# Independent images: a 1.44 MB and a 720 KB disk written by mtools.
+mtools_images=()
+if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null; then
+  printf 'hello\n' >"$work/mtools/hello.txt"
+  head -c 3000 /dev/urandom >"$work/mtools/random.bin"
+  for kb in 1440 720; do
+    image="$work/mtools/mtools-$kb.img"
+    mkfs.fat -C -n MTOOLS "$image" "$kb" >/dev/null
+    MTOOLS_SKIP_CHECK=1 mmd -i "$image" ::/SUB ::/SUB/DEEPER
+    MTOOLS_SKIP_CHECK=1 mcopy -i "$image" "$work/mtools/hello.txt" "::/A long file name.txt"
+    MTOOLS_SKIP_CHECK=1 mcopy -i "$image" "$work/mtools/random.bin" ::/SUB/DEEPER/RANDOM.BIN
+    mtools_images+=("$image")
   done
 fi
+"$build/fuzz/make_fuzz_seeds" "$work/seeds" "${mtools_images[@]}"
 
-for target in FuzzLoadRaw FuzzLoadTrack FuzzLoadHeader FuzzExtract FuzzReadMapfile "${bitmap_targets[@]}"; do
+# Each target with its seed folder and its longest input. Images are trimmed of their zeros,
+# which the targets give back, so that inputs stay small and fast.
+targets=(
+  "FuzzLoadRaw $work/seeds/FuzzLoadRaw 65536"
+  "FuzzLoadTrack $work/seeds/FuzzLoadTrack 65536"
+  "FuzzLoadHeader $work/seeds/FuzzLoadHeader 65536"
+  "FuzzNames $work/seeds/FuzzNames 512"
+  "FuzzReadMapfile $work/seeds/FuzzReadMapfile 65536"
+  "FuzzBitmapLoad $resources 65536"
+  "FuzzBitmapEffects $resources 65536"
+)
+
+for line in "${targets[@]}"; do
+  read -r target seeds max_len <<<"$line"
+  [ -x "$build/fuzz/$target" ] || continue
+  corpus="$work/corpus/$target"
+  mkdir -p "$corpus"
+  regressions=()
+  [ -d "$here/regressions/$target" ] && regressions=("$here/regressions/$target")
   echo "== $target for ${seconds}s" >&2
-  TMPDIR="$work/tmp" "$build/fuzz/$target" -max_total_time="$seconds" -max_len=1500000 -print_final_stats=0 \
-    -artifact_prefix="$work/$target-" "$work/$target" </dev/null 2>"$work/$target.log" || {
+  # New inputs go to the first folder; the seeds and regressions are only read.
+  QT_QPA_PLATFORM=offscreen "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" "$seeds" "${regressions[@]}" \
+    </dev/null 2>"$work/$target.log" || {
     tail -n 60 "$work/$target.log" >&2
-    echo "$target found a failure; the input is in $work" >&2
+    echo "$target found a failure; the input is in $work (make it a case in fuzz/regressions/$target)" >&2
     exit 1
   }
-  grep -E '^Done' "$work/$target.log" >&2 || true
+  grep -E '^Done|average_exec_per_sec' "$work/$target.log" >&2 || true
 done

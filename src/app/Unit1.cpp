@@ -211,11 +211,12 @@ void TForm1::ButtonLoadImgClick() {
 void TForm1::ButtonLoadDiskClick() {
   const TTransferGuard::TLock transfer = transfer_.Acquire();
   if (!transfer) return;
-  // A read that left sectors unread can be completed in the same image instead of begun again.
+  // A read that left sectors unread can be completed in the same image instead of begun again;
+  // Enter takes that, since beginning again replaces the sectors already recovered.
   bool resume = false;
   if (sectorsNotRead_ > 0 && CanResumeFloppy(FloppyImg1))
     resume = InfoDlg().MessageBox(T("上次读盘有%1个扇区未能读出，是否只重读这些扇区到同一镜像？").arg(sectorsNotRead_),
-                                  T("提示"), MbYesNo | MbIconQuestion) == IdYes;
+                                  T("提示"), MbYesNo | MbIconQuestion | MbDefButton2) == IdYes;
   ImagePath = " ";
   failedSectors_.clear();
   stoppedAt_ = -1;

@@ -11,11 +11,9 @@
 namespace dravik {
 
 void TCliOutput::Line(const std::string& gbkLine) const {
-  const std::string converted = encoding_ == TTextEncoding::Gbk ? gbkLine : GbkToUtf8(gbkLine);
+  std::string text = encoding_ == TTextEncoding::Gbk ? gbkLine : GbkToUtf8(gbkLine);
   // A log line may hold "\r\n" (the window shows two lines): one terminal line per piece.
-  std::string text;
-  for (size_t i = 0; i < converted.size(); ++i)
-    if (!(converted[i] == '\r' && i + 1 < converted.size() && converted[i + 1] == '\n')) text += converted[i];
+  for (size_t cr = text.find("\r\n"); cr != std::string::npos; cr = text.find("\r\n", cr)) text.erase(cr, 1);
   if (text.empty() || text.back() != '\n') text += '\n';
   std::fwrite(text.data(), 1, text.size(), stdout);
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/TransferWatch.h"
 #include "drive/SectorErrorLog.h"
@@ -25,6 +27,58 @@ namespace dravik {
 namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
+
+// Two names of one file, whether it exists yet or not (a map about to be written names no file).
+bool SameTarget(const std::string& first, const std::string& second) {
+  if (first.empty() || second.empty()) return false;
+  if (IsSameFile(first, second)) return true;
+  std::error_code e1, e2;
+  const std::filesystem::path a = std::filesystem::weakly_canonical(first, e1);
+  const std::filesystem::path b = std::filesystem::weakly_canonical(second, e2);
+  return !e1 && !e2 && a == b;
+}
+
+// Whether path is one of the working folder's files, which a read replaces (the image and its
+// map) or an opening converts into: reading the disk from one of them would truncate it.
+bool InWorkFolder(const std::string& workDir, const std::string& path) {
+  const TFileId id = FileIdOf(path);
+  if (!id.known) return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(workDir, error))
+    if (FileIdOf(entry.path().string()).Matches(id)) return true;
+  return false;
+}
+
+// Refuses, before the drive is touched, a read that would write over what it reads or over the
+// image it saves: the map is written last and would replace either.
+bool FilesAreDistinct(const TFloppyImg& image, const TDiskOptions& options, const std::string& output,
+                      const std::string& mapPath) {
+  const std::string device = DeviceName(options);
+  const std::string workImage = image.WorkDir + "/a.img";
+  std::string what, reason;
+  if (InWorkFolder(image.WorkDir, device))
+    what = device, reason = "is a file of the working folder, which the read replaces; copy it elsewhere and read that";
+  else if (SameTarget(output, device))
+    what = output, reason = "is the device being read; choose another name";
+  else if (SameTarget(mapPath, device))
+    what = mapPath, reason = "is the device being read, not a map; choose another --map";
+  else if (SameTarget(mapPath, output))
+    what = mapPath, reason = "is the output image, not a map; choose another --map";
+  else if (SameTarget(mapPath, workImage))
+    what = mapPath, reason = "is the working folder's image, not a map; choose another --map";
+  if (reason.empty()) return true;
+  TCliOutput::Error(what, reason);
+  return false;
+}
+
+// Whether the working folder's image is of a read that never ended: its map still has sectors
+// not tried. A read with -o puts its image at OUT only once it ends.
+bool UnfinishedWorkRead(const std::string& workImage) {
+  SectorStates states;
+  std::string error;
+  return PathExists(workImage) && ReadMapfile(MapPathFor(workImage), 0, states, error) &&
+         std::find(states.begin(), states.end(), SectorState::NotTried) != states.end();
+}
 
 void DriveFailed(const TFloppyImg& image) {
   TCliOutput::Error(image.LastDriveError.empty() ? "drive A: nothing could be read" : image.LastDriveError);
@@ -73,10 +127,24 @@ std::string Recovered(const TResumeResult& r) {
 }
 
 int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options) {
-  const std::string path = options.output.empty() ? image.WorkDir + "/a.img" : options.output;
-  const std::string mapPath = options.map.empty() ? MapPathFor(path) : options.map;
+  const std::string workImage = image.WorkDir + "/a.img";
+  std::string path = options.output.empty() ? workImage : options.output;
+  std::string mapPath = options.map.empty() ? MapPathFor(path) : options.map;
+  if (!FilesAreDistinct(image, options, path, mapPath)) return ExitFailed;
+  // A read with -o that was stopped left its image and map only in the working folder: they are
+  // resumed there and saved as OUT (and its map) at the end, so the rescue is never begun again.
+  std::string saveAs, saveMap;
+  if (!PathExists(path) && !PathExists(mapPath) && !SameTarget(path, workImage) && UnfinishedWorkRead(workImage)) {
+    saveAs = path, saveMap = mapPath;
+    path = workImage, mapPath = MapPathFor(workImage);
+    std::fprintf(stderr, "%s does not exist: resuming the working folder's %s, saved as %s at the end\n",
+                 saveAs.c_str(), path.c_str(), saveAs.c_str());
+  }
   if (!PathExists(path)) {
-    TCliOutput::Error(path, "no such image to resume (read without --resume first)");
+    TCliOutput::Error(path, PathExists(workImage) && !SameTarget(path, workImage)
+                                ? "no such image to resume; the working folder's " + workImage +
+                                      " holds the last read: copy it out before reading again"
+                                : "no such image to resume (read without --resume first)");
     return ExitFailed;
   }
   // Without a map the zeros of a sector never read cannot be told from a sector that holds zeros.
@@ -106,7 +174,15 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
   // The sectors still missing are failures of this read too, though the passes report only theirs.
   for (size_t s = 0; s < keeper.States().size(); ++s)
     if (!HoldsDiskData(keeper.States()[s])) watch.failed.push_back(static_cast<uint32_t>(s));
-  return ReadResult(watch, keeper.States(), keeper.LastError());
+  std::string mapError = keeper.LastError();
+  if (!saveAs.empty()) {
+    if (std::string failure = CopyImageFile(path, saveAs); !failure.empty()) {
+      TCliOutput::Error(failure);
+      return ExitFailed;
+    }
+    WriteMapfile(saveMap, keeper.States(), mapError);
+  }
+  return ReadResult(watch, keeper.States(), mapError);
 }
 }  // namespace
 
@@ -119,6 +195,7 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
     TCliOutput::Error(options.output, "is the working folder's image, which the read replaces; choose another name");
     return ExitFailed;
   }
+  if (!FilesAreDistinct(image, options, options.output, outMap)) return ExitFailed;
   for (const std::string& file : {options.output, outMap}) {
     if (!file.empty() && !options.force && PathExists(file)) {
       TCliOutput::Error(file, "already exists (--force replaces it)");

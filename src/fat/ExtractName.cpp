@@ -116,7 +116,12 @@ bool IsExtractableName(std::string_view gbkName) {
   return true;
 }
 
-std::string LinuxFileName(std::string_view gbkName) { return Bounded(EscapedUtf8(gbkName), gbkName); }
+std::string LinuxFileName(std::string_view gbkName) {
+  // Extraction passes over the dot names, but no name may ever stand for its folder or the one
+  // above it; "." itself is never escaped, so "%2E" can come from nothing else.
+  if (gbkName == "." || gbkName == "..") return gbkName.size() == 1 ? "%2E" : "%2E%2E";
+  return Bounded(EscapedUtf8(gbkName), gbkName);
+}
 
 std::string WindowsFileName(std::string_view gbkName) { return Bounded(WindowsSafe(EscapedUtf8(gbkName)), gbkName); }
 

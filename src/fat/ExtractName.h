@@ -19,8 +19,9 @@ bool IsExtractableName(std::string_view gbkName);
 
 // The name as UTF-8, one Linux name for each distinct image name: a byte that does not decode as
 // GBK becomes "%XX", and "%", "/" and NUL themselves become "%25", "%2F" and "%00", so that no
-// two names meet. A result longer than MaxFileNameBytes is cut at a character boundary and
-// ended by "~" and 16 hex digits of a hash of the whole name, then the extension it had.
+// two names meet; "." and ".." become "%2E" and "%2E%2E". A result longer than MaxFileNameBytes
+// is cut at a character boundary and ended by "~" and 16 hex digits of a hash of the whole name,
+// then the extension it had.
 std::string LinuxFileName(std::string_view gbkName);
 
 // The same for Windows, which takes some names for something else: besides "%" each character

@@ -16,15 +16,24 @@ void ForEachFilePiece(const TFloppyImg& image, const TDirTreeNode& file, const T
   if (clusterBytes == 0) return;
   std::vector<bool> visited(LastChainCluster + 1, false);
   const auto size = static_cast<uint32_t>(file.Size);
+  uint32_t runAt = 0;
+  size_t runBytes = 0;
   for (uint16_t c = file.FirstCluster; ContinuesChain(c) && !visited[c];) {
     visited[c] = true;
     const uint16_t next = image.FatEntry(c);
     const bool last = !ContinuesChain(next) || visited[next];
     size_t length = clusterBytes;
     if (last && size % clusterBytes != 0) length = size % clusterBytes;
-    if (!piece(image.ClusterOffset(c), length)) return;
+    const uint32_t at = image.ClusterOffset(c);
+    if (runBytes > 0 && (at != runAt + runBytes || runBytes + length > MaxFilePieceBytes)) {
+      if (!piece(runAt, runBytes)) return;
+      runBytes = 0;
+    }
+    if (runBytes == 0) runAt = at;
+    runBytes += length;
     c = next;
   }
+  if (runBytes > 0) piece(runAt, runBytes);
 }
 
 uint64_t ExtractTotalBytes(const TFloppyImg& image, const TDirTreeNode& node, int64_t imageSize) {

@@ -15,9 +15,14 @@ class TFloppyImg;
 // Receives the image offset and length of one piece; returns false to stop.
 using TFilePiece = std::function<bool(uint32_t offset, size_t length)>;
 
+// The most bytes of one piece: clusters that follow each other in the image make one piece, so that
+// a file is copied with few reads and writes, up to this size.
+constexpr size_t MaxFilePieceBytes = size_t{1} << 20;
+
 // The pieces of the image that a file node's bytes come from, in order: its cluster chain, whole
-// clusters before the last one and the last cut to the size. The chain alone decides how many
-// clusters there are; a chain that comes back to a cluster it passed ends at the repetition.
+// clusters before the last one and the last cut to the size, neighbouring clusters joined into
+// one piece. The chain alone decides how many clusters there are; a chain that comes back to a
+// cluster it passed ends at the repetition.
 void ForEachFilePiece(const TFloppyImg& image, const TDirTreeNode& file, const TFilePiece& piece);
 
 // The bytes that extracting node writes - the node itself and, for a folder, everything below it

@@ -103,6 +103,8 @@ class TWalk {
     int writeError = 0;
     uint64_t out = 0;
     ForEachFilePiece(image_, node, [&](uint32_t offset, size_t length) {
+      // Neighbouring clusters come as one piece: the buffer grows to the longest.
+      if (buffer_.size() < length) buffer_.resize(length);
       const size_t got = ReadAt(image_.ImageHandle, offset, buffer_.data(), length);
       errno = 0;
       if (WriteAt(file, out, buffer_.data(), got) < got) {

@@ -1,6 +1,7 @@
 // Header-prefixed images: the text-headed image ("MSD Image Version 1 ", 1,280-byte header) and
 // the type-byte image ("IM", one track of header). Recognition against the embedded boot sector
 // and conversion into a raw sector dump padded to the disk's full size.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -97,12 +98,22 @@ bool TFloppyImg::ConvertHeaderImage(THandle Source, THandle Dest) {
     out += trackBytes;
   }
   const int64_t zeroTracks = (static_cast<int64_t>(Boot.TotalSectors) - sectors) / spt;
-  std::fill(track.begin(), track.end(), 0);
-  for (int64_t k = 0; k < zeroTracks; ++k) {
-    WriteAt(Dest, out, track.data(), trackBytes);
-    out += trackBytes;
-  }
+  if (zeroTracks > 0) WriteZerosAt(Dest, out, static_cast<uint64_t>(zeroTracks) * trackBytes);
   return true;
+}
+
+bool TFloppyImg::HeaderImageWouldBeRaw(THandle Image) const {
+  const int64_t size = Size32(Image);
+  const int64_t spt = Boot.SectorsPerTrack;
+  if (size <= 0 || spt == 0) return false;
+  // The same counts as the conversion: its own sectors in whole tracks, then the zero tracks.
+  const int64_t sectors = (size - DataOffset) / static_cast<int64_t>(SectorBytes);
+  // Without a sector of its own the result starts with zeros, which no raw check takes.
+  if (sectors <= 0) return false;
+  const int64_t ownTracks = (sectors + spt - 1) / spt;
+  const int64_t zeroTracks = std::max<int64_t>(0, (static_cast<int64_t>(Boot.TotalSectors) - sectors) / spt);
+  // The result's boot sector is the one recognition has read.
+  return RawImageSizeFits(Boot, (ownTracks + zeroTracks) * spt * static_cast<int64_t>(SectorBytes));
 }
 
 }  // namespace dravik

@@ -58,6 +58,18 @@ void DecodeBlock(const std::vector<uint8_t>& block, std::vector<uint8_t>& track)
   }
 }
 
+// Reads the block whose length stands at `in` into block; false when its length cannot be read.
+// A block cut short by the end of the file keeps what arrived (*complete tells).
+bool ReadBlock(THandle source, uint64_t in, std::vector<uint8_t>& block, bool* complete) {
+  uint8_t length[2];
+  if (ReadAt(source, in, length, 2) != 2) return false;
+  block.resize(LoadLe16(length));
+  const size_t got = ReadAt(source, in + 2, block.data(), block.size());
+  *complete = got == block.size();
+  block.resize(got);
+  return true;
+}
+
 }  // namespace
 
 bool TFloppyImg::IsTrackImage(THandle Image) {
@@ -100,22 +112,37 @@ bool TFloppyImg::ExpandTrackImage(THandle Source, THandle Dest) {
       const size_t entry = 2 * t + h;
       // A side beyond the end of the map is not stored.
       const bool stored = entry < mapEntries && CopyHeader[TrackMapStart + entry] != SideAbsent;
-      uint8_t length[2];
-      std::fill(track.begin(), track.end(), 0);
-      if (stored && ReadAt(Source, in, length, 2) == 2) {
-        block.resize(LoadLe16(length));
-        const size_t got = ReadAt(Source, in + 2, block.data(), block.size());
-        if (got < block.size()) result = false;
-        block.resize(got);
-        in += 2 + got;
+      bool complete = true;
+      const bool decoded = stored && ReadBlock(Source, in, block, &complete);
+      if (decoded) {
+        if (!complete) result = false;
+        in += 2 + block.size();
         // A block that decodes short leaves zeros, never the bytes of the side before.
+        std::memset(track.data(), 0, track.size());
         DecodeBlock(block, track);
       }
-      if (WriteAt(Dest, out, track.data(), track.size()) < track.size()) result = false;
+      // Sides not stored are most of a typical image: past the end of Dest they cost no page.
+      const size_t put = decoded ? WriteAt(Dest, out, track.data(), track.size()) : WriteZerosAt(Dest, out, track.size());
+      if (put < track.size()) result = false;
       out += track.size();
     }
   }
   return result;
+}
+
+bool TFloppyImg::TrackImageWouldBeRaw(THandle Image) const {
+  const uint64_t trackBytes = static_cast<uint64_t>(ImageSectors) * SectorBytes;
+  const uint64_t expandedBytes = (ImageLastTrack + 1u) * 2u * trackBytes;
+  // The boot sector is the start of track 0 side 0: zeros unless that side is stored.
+  if (trackBytes == 0 || CopyHeader[TrackMapStart] == SideAbsent) return false;
+  std::vector<uint8_t> block;
+  bool complete = true;
+  if (!ReadBlock(Image, TrackDataStart, block, &complete)) return false;
+  std::vector<uint8_t> bootSector(SectorBytes, 0);
+  DecodeBlock(block, bootSector);
+  TBootParams boot{};
+  CopyBootParams(boot, bootSector.data());
+  return RawImageSizeFits(boot, static_cast<int64_t>(expandedBytes));
 }
 
 }  // namespace dravik

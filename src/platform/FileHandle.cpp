@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -50,7 +51,13 @@ THandle OpenForReading(const std::string& path, int* error) {
 }
 
 THandle CreateFresh(const std::string& path, int* error) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  // An older file goes first and the new one must not exist yet: a file planted under the name,
+  // or a link to somewhere else, is never opened and written into.
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    *error = errno;
+    return FailedHandle;
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
   if (fd >= 0) fd = KeepAwayFromStandardStreams(fd);
   *error = fd < 0 ? errno : 0;
   return fd < 0 ? FailedHandle : fd;
@@ -120,6 +127,23 @@ size_t WriteAt(THandle handle, uint64_t offset, const void* buffer, size_t lengt
     done += static_cast<size_t>(put);
   }
   return done;
+}
+
+size_t WriteZerosAt(THandle handle, uint64_t offset, uint64_t length) {
+  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (handle <= 0 || offset > limit || length > limit - offset) return 0;
+  const int64_t size = HandleSize(handle);
+  if (size >= 0 && offset >= static_cast<uint64_t>(size))
+    return ftruncate(handle, static_cast<off_t>(offset + length)) == 0 ? length : 0;
+  static constexpr unsigned char zeros[4096] = {};
+  uint64_t done = 0;
+  while (done < length) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(sizeof zeros, length - done));
+    const size_t put = WriteAt(handle, offset + done, zeros, chunk);
+    done += put;
+    if (put < chunk) break;
+  }
+  return static_cast<size_t>(done);
 }
 
 }  // namespace dravik

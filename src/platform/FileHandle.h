@@ -17,8 +17,9 @@ constexpr THandle FailedHandle = -1;
 // never blocks the caller. On failure returns FailedHandle and sets *error to an errno value.
 THandle OpenForReading(const std::string& path, int* error);
 
-// Creates path anew for reading and writing (emptying an older file of that name), never through
-// a symbolic link. On failure returns FailedHandle and sets *error.
+// Creates path anew for reading and writing: an older file of that name is removed and a new one
+// made, never through a symbolic link and never reusing what stood there. On failure returns
+// FailedHandle and sets *error.
 THandle CreateFresh(const std::string& path, int* error);
 
 // Opens an existing regular file for reading and writing, keeping what it holds (for merging
@@ -42,6 +43,10 @@ size_t ReadAt(THandle handle, uint64_t offset, void* buffer, size_t length);
 
 // Writes length bytes at offset; returns how many were written before an error.
 size_t WriteAt(THandle handle, uint64_t offset, const void* buffer, size_t length);
+
+// Writes length zero bytes at offset, as WriteAt would; at or beyond the end of the file it extends
+// the file instead, which reads back as zeros without a page written. Returns how many were set.
+size_t WriteZerosAt(THandle handle, uint64_t offset, uint64_t length);
 
 // Hands out a descriptor of 3 or above for fd (closing fd when it had to move it), or -1.
 int KeepAwayFromStandardStreams(int fd);

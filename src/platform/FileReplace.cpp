@@ -3,6 +3,8 @@
 #include "platform/FileReplace.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,8 +29,26 @@ THandle CreateBeside(const std::string& path, std::string& tempPath, int& error)
   return FailedHandle;
 }
 
+namespace {
+// Puts the new file in the old one's place in one step. Over an existing plain file the two names
+// are exchanged and the old file, now under the new file's name, removed: ext4 (auto_da_alloc)
+// starts writing out a file renamed over another before the rename, which costs most of a
+// millisecond on a busy disk, and a rescue replaces its map after every sector it recovers.
+// Either way a reader finds the old file or the new one, whole; anything but a plain file is left
+// to rename, which refuses to replace a folder.
+bool SwapIn(const std::string& tempPath, const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    unlink(tempPath.c_str());
+    return true;
+  }
+  return rename(tempPath.c_str(), path.c_str()) == 0;
+}
+}  // namespace
+
 bool ReplaceWithNew(THandle handle, const std::string& tempPath, const std::string& path, int& error) {
-  if (close(handle) == 0 && rename(tempPath.c_str(), path.c_str()) == 0) return true;
+  if (close(handle) == 0 && SwapIn(tempPath, path)) return true;
   error = errno;
   unlink(tempPath.c_str());
   return false;

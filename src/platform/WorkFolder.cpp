@@ -2,12 +2,14 @@
 // from a drive and converted images. A shared /tmp is open to every user, so it is checked first.
 #include "platform/WorkFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace dravik {
 
@@ -20,24 +22,49 @@ std::string TemporaryFolder() {
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   return base == "/" ? std::string() : base;
 }
+
+// Checks (and, when it is ours, mends) the folder at path, creating it when missing.
+std::string CheckFolder(const std::string& path, bool& ownedByAnother) {
+  ownedByAnother = false;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    return path + ": cannot create the working folder: " + std::strerror(errno);
+  // Judged and mended through one descriptor, so that the folder cannot be swapped in between.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int openError = errno;
+    struct stat link {};
+    const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    return isLink                  ? path + ": refusing a working folder that is a symbolic link"
+           : openError == ENOTDIR ? path + ": the working folder is not a folder"
+                                  : path + ": " + std::strerror(openError);
+  }
+  std::string error;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    error = path + ": " + std::strerror(errno);
+  } else if (st.st_uid != geteuid()) {
+    ownedByAnother = true;
+    error = path + ": refusing a working folder owned by another user";
+  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && fchmod(fd, 0700) != 0) {
+    // Others who can write into the folder could plant or swap the files we convert into.
+    error = path + ": refusing a working folder that others can write to: " + std::strerror(errno);
+  }
+  close(fd);
+  return error;
+}
 }  // namespace
 
 TWorkFolder PrepareWorkFolder() {
   TWorkFolder folder;
-  folder.Path = TemporaryFolder() + "/" + WorkFolderName;
-  if (mkdir(folder.Path.c_str(), 0700) != 0 && errno != EEXIST) {
-    folder.Error = folder.Path + ": cannot create the working folder: " + std::strerror(errno);
-    return folder;
-  }
-  struct stat st {};
-  if (lstat(folder.Path.c_str(), &st) != 0) {
-    folder.Error = folder.Path + ": " + std::strerror(errno);
-  } else if (S_ISLNK(st.st_mode)) {
-    folder.Error = folder.Path + ": refusing a working folder that is a symbolic link";
-  } else if (!S_ISDIR(st.st_mode)) {
-    folder.Error = folder.Path + ": the working folder is not a folder";
-  } else if (st.st_uid != geteuid()) {
-    folder.Error = folder.Path + ": refusing a working folder owned by another user";
+  const std::string base = TemporaryFolder() + "/" + WorkFolderName;
+  folder.Path = base;
+  bool ownedByAnother = false;
+  folder.Error = CheckFolder(folder.Path, ownedByAnother);
+  if (ownedByAnother) {
+    // Another user (often root, after a read through sudo) has the shared name: each user then
+    // keeps a folder of their own beside it instead of being locked out.
+    folder.Path = base + "-" + std::to_string(geteuid());
+    folder.Error = CheckFolder(folder.Path, ownedByAnother);
   }
   return folder;
 }

@@ -12,7 +12,9 @@ struct TWorkFolder {
 };
 
 // $TMPDIR (else /tmp) + "/~DiskImage~", created with mode 0700 when missing. Refused when it is a
-// symbolic link, not a folder, or owned by another user: files we create there must stay ours.
+// symbolic link or not a folder; when another user owns it, "~DiskImage~-UID" beside it is used
+// instead (checked the same way): files we create there must stay ours. A folder of our own that
+// others can write to is made private (0700) again.
 TWorkFolder PrepareWorkFolder();
 
 }  // namespace dravik

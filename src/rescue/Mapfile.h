@@ -29,7 +29,7 @@ bool ParseMapfile(std::string_view Text, const std::string& Name, uint32_t Expec
 // The mapfile text of the states (what WriteMapfile puts on disk).
 std::string FormatMapfile(const SectorStates& States);
 
-// Writes the states as a mapfile: a new file beside MapPath, then renamed over it, so that the
+// Writes the states as a mapfile: a new file beside MapPath, then put in its place, so that the
 // map on disk is always whole. Written/Verified count as '+', Failed/Mismatch/Bad as '-',
 // NotWritten as '?'.
 bool WriteMapfile(const std::string& MapPath, const SectorStates& States, std::string& Error);

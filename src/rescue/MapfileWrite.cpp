@@ -1,5 +1,5 @@
 // Writing sector states as a GNU ddrescue mapfile: the text, and putting it on disk whole (a new
-// file beside the map, renamed over it), so that a map is never found half written.
+// file beside the map, swapped in for it), so that a map is never found half written.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>

@@ -48,6 +48,15 @@ inline void CopyBootParams(TBootParams& boot, const uint8_t* sector) {
   std::memcpy(&boot, sector + BootParamsOffset, sizeof boot);
 }
 
+// The judgement of the raw check on a file of `size` bytes that starts with this boot sector:
+// 512-byte sectors, and exactly 512 x the sector count (the 16-bit count when it is set), the
+// product taken in 32 bits as stored. Files of 2 GB and more never pass.
+inline bool RawImageSizeFits(const TBootParams& boot, int64_t size) {
+  if (size < 0 || size > INT32_MAX) return false;
+  const uint32_t sectors = boot.TotalSectors != 0 ? boot.TotalSectors : boot.SectorCount;
+  return boot.BytesPerSector == SectorBytes && static_cast<uint32_t>(size) == static_cast<uint32_t>(SectorBytes) * sectors;
+}
+
 // The parameters of a 1.44 MB 3.5-inch disk, put into an unreadable boot sector.
 extern const TBootParams DefaultBootParams;
 

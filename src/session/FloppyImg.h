@@ -58,6 +58,10 @@ class TFloppyImg {
   bool IsTrackImage(THandle Image);
   bool ExpandTrackImage(THandle Source, THandle Dest);
   bool ConvertHeaderImage(THandle Source, THandle Dest);
+  // Whether the conversion of the image just recognised would give a file that IsRawImage takes,
+  // told from the header and the boot sector inside without writing anything.
+  bool TrackImageWouldBeRaw(THandle Image) const;
+  bool HeaderImageWouldBeRaw(THandle Image) const;
   uint32_t ClusterOffset(uint16_t Cluster) const;
   uint16_t FatEntry(uint16_t Cluster) const;
   void BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Entries, THandle Image);

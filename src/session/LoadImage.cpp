@@ -36,8 +36,7 @@ bool TFloppyImg::IsRawImage(THandle Image) {
   CopyBootParams(Boot, sector);
   EntriesPerCluster = static_cast<uint8_t>((Boot.SectorsPerCluster * Boot.BytesPerSector) / 32);
   if (Boot.TotalSectors != 0) Boot.SectorCount = Boot.TotalSectors;
-  uint32_t expected = static_cast<uint32_t>(SectorBytes) * Boot.SectorCount;  // 32-bit product, as stored
-  return Boot.BytesPerSector == SectorBytes && static_cast<uint32_t>(size) == expected;
+  return RawImageSizeFits(Boot, size);
 }
 
 int TFloppyImg::LoadImage(const std::string& Path) {
@@ -59,7 +58,12 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   // A non-raw image is converted into TempImagePath, which then replaces it as the image.
   // The name can reach the opened file itself (another path form, a hard link): POSIX would let
   // the new file empty it, so that is refused before anything is created.
-  auto convertIntoTemp = [this](bool (TFloppyImg::*convert)(THandle, THandle)) {
+  // A conversion whose result the raw check would refuse is not started at all: its length and its
+  // boot sector are known beforehand, and a small file could otherwise fill the disk. The given
+  // file stays the open one and nothing is written.
+  auto convertIntoTemp = [this](bool (TFloppyImg::*wouldBeRaw)(THandle) const,
+                                bool (TFloppyImg::*convert)(THandle, THandle)) {
+    if (!(this->*wouldBeRaw)(ImageHandle)) return false;
     int error = 0;
     THandle dest = FailedHandle;
     if (WorkDirError.empty() && !IsSameFile(ImageHandle, TempImagePath)) dest = CreateFresh(TempImagePath, &error);
@@ -73,9 +77,9 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   if (IsRawImage(ImageHandle)) {
     result = LoadedRaw;
   } else if (IsTrackImage(ImageHandle)) {
-    if (convertIntoTemp(&TFloppyImg::ExpandTrackImage)) result = LoadedTrackImage;
+    if (convertIntoTemp(&TFloppyImg::TrackImageWouldBeRaw, &TFloppyImg::ExpandTrackImage)) result = LoadedTrackImage;
   } else if (IsHeaderImage(ImageHandle)) {
-    if (convertIntoTemp(&TFloppyImg::ConvertHeaderImage)) result = LoadedHeaderImage;
+    if (convertIntoTemp(&TFloppyImg::HeaderImageWouldBeRaw, &TFloppyImg::ConvertHeaderImage)) result = LoadedHeaderImage;
   } else {
     Report("Unknown format loaded!");
   }

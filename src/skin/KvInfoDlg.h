@@ -23,6 +23,7 @@ constexpr uint32_t MbYesNo = 0x04;
 constexpr uint32_t MbIconStop = 0x10;
 constexpr uint32_t MbIconQuestion = 0x20;
 constexpr uint32_t MbIconExclamation = 0x30;
+constexpr uint32_t MbDefButton2 = 0x100;  // the second button of the set (是 of 否/是) takes Enter
 
 // Results of the message dialog's buttons, in the platform's numbering.
 constexpr int IdOk = 1;

@@ -46,6 +46,7 @@ struct TDialogAnswer {
   QString caption;
   QString text;
   int iconWidth = -1;
+  QString focused;  // the button that Enter presses
 };
 // Waits for the dialog, since a disk transfer runs the event loop before its dialog opens.
 void AnswerNextDialog(const char* press, TDialogAnswer* seen = nullptr, int tries = 500) {
@@ -61,6 +62,7 @@ void AnswerNextDialog(const char* press, TDialogAnswer* seen = nullptr, int trie
         else
           seen->text = l->text();
       }
+      if (auto* focus = qobject_cast<TkvButton*>(form->focusWidget())) seen->focused = focus->text();
     }
     for (TkvButton* b : form->findChildren<TkvButton*>())
       if (b->text() == QString::fromUtf8(press)) b->click();
@@ -452,6 +454,7 @@ TEST_F(MainWindowTest, AReadWithUnreadSectorsOffersToReadOnlyThoseAgain) {
   disk->transfers.clear();
   form->ButtonLoadDiskClick();
   EXPECT_EQ(question.text, QString::fromUtf8("上次读盘有2个扇区未能读出，是否只重读这些扇区到同一镜像？"));
+  EXPECT_EQ(question.focused, QString::fromUtf8("是")) << "Enter must not begin again over the recovered image";
   EXPECT_EQ(disk->transfers.size(), 3u) << "the boot sector, 300 and 700";
   QStringList log = LogLines(*form);
   EXPECT_EQ(log.last(), "Floppy disk read success!");

@@ -1,5 +1,11 @@
 // dravik-cli as scripts meet it: output of every command, encodings, JSON, exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -311,6 +317,86 @@ TEST(Cli, ReadChecksItsOutputBeforeTouchingTheDrive) {
   EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
 }
 
+TEST(Cli, ReadNeverWritesOverTheFileItReadsOrTheImageItSaves) {
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "drive.img", disk);
+  testing::WriteFile(dir / "out.img", disk);
+  ASSERT_EQ(link((dir / "drive.img").c_str(), (dir / "hard.img").c_str()), 0);
+  const std::string workImage = dir / "~DiskImage~/a.img";
+  auto read = [&](const std::string& device, std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", device};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  ASSERT_EQ(read(dir / "drive.img", {}).exitCode, 0);
+  testing::WriteFile(dir / "~DiskImage~/other.img", disk);
+  const std::vector<uint8_t> work = testing::ReadFile(workImage);
+  const std::string drive = dir / "drive.img";
+
+  struct Case {
+    std::string device;
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {drive, {"-o", dir / "new.img", "--force", "--map", drive}, drive + ": is the device being read"},
+      {drive, {"-o", dir / "new.img", "--force", "--map", dir / "hard.img"}, "hard.img: is the device being read"},
+      {drive, {"-o", dir / "out.img", "--force", "--map", dir / "out.img"}, "out.img: is the output image"},
+      {drive, {"-o", dir / "new.img", "--map", dir / "./new.img"}, "new.img: is the output image"},
+      {drive, {"-o", dir / "new.img", "--force", "--map", workImage}, "a.img: is the working folder's image"},
+      {drive, {"-o", dir / "hard.img", "--force"}, "hard.img: is the device being read"},
+      {drive, {"-o", dir / "out.img", "--resume", "--map", drive}, drive + ": is the device being read"},
+      {workImage, {"-o", dir / "new.img"}, "a.img: is a file of the working folder"},
+      {dir / "~DiskImage~/other.img", {"-o", dir / "new.img"}, "other.img: is a file of the working folder"},
+      {workImage, {"--resume"}, "a.img: is a file of the working folder"},
+  };
+  for (const Case& c : cases) {
+    TCommandResult r = read(c.device, c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "the drive was read: " << c.error;
+  }
+  EXPECT_TRUE(testing::ReadFile(drive) == disk);
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
+  EXPECT_TRUE(testing::ReadFile(workImage) == work);
+  EXPECT_TRUE(testing::ReadFile(dir / "~DiskImage~/other.img") == disk);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.img"));
+}
+
+TEST(Cli, AResumeOfAReadStoppedBeforeItsOutputCompletesTheWorkingImage) {
+  // A read -o that was stopped left its image and map only in the working folder.
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "drive.img", disk);
+  auto read = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv);
+  };
+  ASSERT_EQ(read({}).exitCode, 0);
+  const std::string workImage = dir / "~DiskImage~/a.img";
+  // The first 100 sectors were in when it stopped.
+  testing::WriteFile(workImage, std::vector<uint8_t>(disk.begin(), disk.begin() + 100 * 512));
+  const std::string map = "# Mapfile\n0x00000000     +               1\n0x00000000  0x0000C800  +\n0x0000C800  0x0015B800  ?\n";
+  testing::WriteFile(workImage + ".map", std::vector<uint8_t>(map.begin(), map.end()));
+
+  TCommandResult r = read({"-o", dir / "out.img", "--resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("resuming the working folder's"), std::string::npos) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
+  EXPECT_TRUE(testing::ReadFile(workImage) == disk);
+  const std::vector<uint8_t> saved = testing::ReadFile(dir / "out.img.map");
+  EXPECT_NE(std::string(saved.begin(), saved.end()).find("0x00000000  0x00168000  +"), std::string::npos)
+      << std::string(saved.begin(), saved.end());
+
+  // Without its map the working image is named, and no command that would replace it.
+  unlink((workImage + ".map").c_str());
+  r = read({"-o", dir / "other.img", "--resume"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("copy it out before reading again"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("read without --resume"), std::string::npos) << r.err;
+}
+
 TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
   TScratchDir dir;
   testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
@@ -329,15 +415,17 @@ TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
 
   testing::WriteFile(dir / "bad.img", testing::ReadFile(Sample));
   testing::WriteFile(dir / "bad.img.map", {'0', 'x', '0', ' ', 'z', '\n'});
+  testing::WriteFile(dir / "nomap.img", testing::ReadFile(Sample));
   struct Case {
     std::vector<std::string> args;
     int exitCode;
     std::string error;
   } cases[] = {
       {{"-o", dir / "none.img", "--resume"}, 1, dir / "none.img: no such image to resume"},
-      {{"-o", dir / "drive.img", "--resume"}, 1, dir / "drive.img.map: no map of " + dir / "drive.img"},
-      {{"-o", dir / "bad.img", "--resume"}, 1, dir / "bad.img.map"},
       {{"-o", dir / "bad.img", "--resume", "--map", dir / "none.map"}, 1, dir / "none.map: no map of"},
+      {{"-o", dir / "bad.img", "--resume"}, 1, dir / "bad.img.map"},
+      {{"-o", dir / "drive.img", "--resume"}, 1, dir / "drive.img: is the device being read"},
+      {{"-o", dir / "nomap.img", "--resume"}, 1, dir / "nomap.img.map: no map of " + dir / "nomap.img"},
       {{"-o", dir / "out.img", "--resume", "--passes", "0"}, 2, "--passes"},
   };
   for (const Case& c : cases) {

@@ -67,11 +67,28 @@ TEST_F(ExtractTreeTest, CopiesEachFileByItsChainAndSize) {
   beyond.size = 2000;
   disk.SetFat(beyond.firstCluster, 2860);  // the last cluster of the disk is 2848
   disk.AddEntry(root, beyond);
+  // Neighbouring clusters are copied together: a chain that jumps back and forth, and a file
+  // longer than one piece. A period of 251 bytes shows any cluster out of its place.
+  TEntry jumps = File("JUMPS      ");
+  jumps.firstCluster = disk.AllocateChain(3);
+  jumps.size = 1124;
+  const auto a = jumps.firstCluster;
+  disk.SetFat(a, static_cast<uint16_t>(a + 2));
+  disk.SetFat(static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1));
+  disk.SetFat(static_cast<uint16_t>(a + 1), 0xFFF);
+  disk.WriteCluster(a, std::string(512, '1'));
+  disk.WriteCluster(static_cast<uint16_t>(a + 2), std::string(512, '2'));
+  disk.WriteCluster(static_cast<uint16_t>(a + 1), std::string(512, '3'));
+  disk.AddEntry(root, jumps);
+  std::string big(MaxFilePieceBytes + 3000, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);
+  disk.AddFile(root, File("BIG        "), big);
   const TExtractReport report = Extract(disk, dir_ / "out");
 
-  EXPECT_EQ(report.TotalBytes, 1000u + 1024u + 1124u + 512u + 5000u % 512u + 512u) << "known before writing";
+  EXPECT_EQ(report.TotalBytes, 1000u + 1024u + 1124u + 512u + 5000u % 512u + 512u + 1124u + big.size())
+      << "known before writing";
   EXPECT_EQ(report.WrittenBytes, report.TotalBytes);
-  EXPECT_EQ(report.Files, 6u);
+  EXPECT_EQ(report.Files, 8u);
   EXPECT_TRUE(report.Complete());
   EXPECT_EQ(Text(Out("K1000")), thousand);
   EXPECT_EQ(Text(Out("K1024")), std::string(1024, 'b'));
@@ -80,6 +97,8 @@ TEST_F(ExtractTreeTest, CopiesEachFileByItsChainAndSize) {
   EXPECT_EQ(std::filesystem::file_size(Out("LONGCH")), 512u + 512u + 100u);
   EXPECT_EQ(std::filesystem::file_size(Out("LOOP")), 512u + 5000u % 512u) << "ends at the repeated cluster";
   EXPECT_EQ(std::filesystem::file_size(Out("BEYOND")), 512u) << "what exists, then the chain stops";
+  EXPECT_EQ(Text(Out("JUMPS")), std::string(512, '1') + std::string(512, '2') + std::string(100, '3'));
+  EXPECT_TRUE(Text(Out("BIG")) == big);
 }
 
 TEST_F(ExtractTreeTest, SetsTimesAndAttributesAfterTheContents) {

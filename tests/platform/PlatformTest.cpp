@@ -98,7 +98,7 @@ TEST_F(WorkFolderTest, CreatesAPrivateFolderAndKeepsAnExistingOne) {
   EXPECT_EQ(testing::ReadFile(folder.Path + "/a.img"), std::vector<uint8_t>{7});
 }
 
-TEST_F(WorkFolderTest, RefusesASymbolicLinkOrAFolderOfAnotherUser) {
+TEST_F(WorkFolderTest, RefusesASymbolicLinkAndPassesAFolderOfAnotherUserForItsOwn) {
   ASSERT_EQ(mkdir((tmp_ / "elsewhere").c_str(), 0700), 0);
   ASSERT_EQ(symlink((tmp_ / "elsewhere").c_str(), (tmp_ / "~DiskImage~").c_str()), 0);
   EXPECT_NE(PrepareWorkFolder().Error.find("symbolic link"), std::string::npos);
@@ -107,6 +107,10 @@ TEST_F(WorkFolderTest, RefusesASymbolicLinkOrAFolderOfAnotherUser) {
   ASSERT_EQ(unlink((tmp_ / "~DiskImage~").c_str()), 0);
   ASSERT_EQ(mkdir((tmp_ / "~DiskImage~").c_str(), 0700), 0);
   ASSERT_EQ(chown((tmp_ / "~DiskImage~").c_str(), 65534, 65534), 0);
+  const TWorkFolder own = PrepareWorkFolder();
+  EXPECT_EQ(own.Error, "");
+  EXPECT_EQ(own.Path, tmp_ / ("~DiskImage~-" + std::to_string(geteuid())));
+  ASSERT_EQ(chown(own.Path.c_str(), 65534, 65534), 0);
   EXPECT_NE(PrepareWorkFolder().Error.find("another user"), std::string::npos);
 }
 

@@ -257,6 +257,8 @@ TEST(MapfileFile, TheKeeperWritesEachChangeAtTheNextCheckpoint) {
   keeper.Checkpoint();
   EXPECT_NE(ReadText(map), before);
   EXPECT_TRUE(keeper.LastError().empty()) << keeper.LastError();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename(), "a.img.map") << "the old map was left beside the new one";
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// Writes the seed folders of the fuzz targets: the sample disk in every format, the hostile
+// images of the tests, the raw images named on the command line (made by mkfs.fat and mcopy),
+// names for the file-name target and mapfiles. Usage: make_fuzz_seeds FOLDER [RAW-IMAGE...]
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fixtures/HostileImages.h"
+#include "fixtures/SampleDisk.h"
+#include "rescue/Mapfile.h"
+
+using namespace dravik::fixtures;
+
+namespace {
+void WriteBytes(const std::string& path, const TBytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+TBytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Without the zeros at its end, in whole sectors: the targets and the conversions give them back,
+// and the fuzzer works on a few kilobytes instead of megabytes.
+TBytes Trimmed(TBytes bytes) {
+  size_t end = bytes.size();
+  while (end > 512 && bytes[end - 1] == 0) --end;
+  bytes.resize(std::min(bytes.size(), (end + 511) / 512 * 512));
+  return bytes;
+}
+
+uint16_t Field16(const TBytes& raw, size_t offset) {
+  return raw.size() > offset + 1 ? static_cast<uint16_t>(raw[offset] | raw[offset + 1] << 8) : 0;
+}
+
+// The input of the header target for a raw image: a chooser byte, four count bytes, the sectors.
+TBytes HeaderTargetInput(uint8_t chooser, const TBytes& raw) {
+  const uint16_t spt = Field16(raw, 24);
+  const uint16_t heads = Field16(raw, 26);
+  const uint16_t total = Field16(raw, 19);
+  const uint16_t tracksTimesHeads = spt != 0 ? static_cast<uint16_t>(total / spt) : 0;
+  const uint16_t sectorsTimesHeads = static_cast<uint16_t>(spt * heads);
+  TBytes input(5 + raw.size());
+  input[0] = chooser;
+  input[1] = static_cast<uint8_t>(tracksTimesHeads);
+  input[2] = static_cast<uint8_t>(tracksTimesHeads >> 8);
+  input[3] = static_cast<uint8_t>(sectorsTimesHeads);
+  input[4] = static_cast<uint8_t>(sectorsTimesHeads >> 8);
+  std::copy(raw.begin(), raw.end(), input.begin() + 5);
+  return input;
+}
+
+// The type byte whose geometry matches the boot sector (types 1 to 4), else 4.
+uint8_t TypeOf(const TBytes& raw) {
+  const uint16_t spt = Field16(raw, 24);
+  const uint16_t heads = Field16(raw, 26);
+  if (spt == 15) return 2;
+  if (spt == 9 && heads != 0 && Field16(raw, 19) / spt / heads == 40) return 1;
+  return spt == 9 ? 3 : 4;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds FOLDER [RAW-IMAGE...]\n");
+    return 2;
+  }
+  try {
+    const std::string out = argv[1];
+    for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
+                               "/FuzzReadMapfile"})
+      if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
+
+    std::vector<TSample> raws;
+    std::vector<TSample> others;
+    for (TSample& sample : Samples()) (sample.name == "sample.img" ? raws : others).push_back(std::move(sample));
+    for (const THostileImage& image : DamagedTrees()) raws.push_back({image.name, image.bytes});
+    for (const THostileImage& image : OversizedConversions()) others.push_back({image.name, image.bytes});
+    for (int i = 2; i < argc; ++i) raws.push_back({BaseName(argv[i]), ReadBytes(argv[i])});
+
+    for (const TSample& raw : raws) {
+      const TBytes trimmed = Trimmed(raw.bytes);
+      WriteBytes(out + "/FuzzLoadRaw/" + raw.name, trimmed);
+      WriteBytes(out + "/FuzzLoadHeader/text-" + raw.name, HeaderTargetInput(0, trimmed));
+      WriteBytes(out + "/FuzzLoadHeader/type-" + raw.name, HeaderTargetInput(TypeOf(trimmed), trimmed));
+    }
+    // Any file goes to the track target, which tries every recogniser.
+    for (const TSample& other : others) WriteBytes(out + "/FuzzLoadTrack/" + other.name, Trimmed(other.bytes));
+
+    const std::vector<std::string> names = {"README.TXT", "\xD6\xD0\xCE\xC4.txt", "\x81\x5C" "A", "%FF", "\xFF",
+                                            "..", "a/b", std::string("nul\0name", 8), "100%41"};
+    for (size_t i = 0; i + 1 < names.size(); ++i) {
+      TBytes input = {static_cast<uint8_t>(names[i].size())};
+      input.insert(input.end(), names[i].begin(), names[i].end());
+      input.insert(input.end(), names[i + 1].begin(), names[i + 1].end());
+      WriteBytes(out + "/FuzzNames/pair-" + std::to_string(i), input);
+    }
+
+    // A map as GNU ddrescue writes it (comments, the status line, blocks of each kind), and one of
+    // our own writer for a 1.44 MB disk with every state.
+    const std::string ddrescue =
+        "# Mapfile. Created by GNU ddrescue version 1.27\n# current_pos  current_status  current_pass\n"
+        "0x00000000     ?               1\n#      pos        size  status\n0x00000000  0x00001000  +\n"
+        "0x00001000  0x00000200  -\n0x00001200  0x00000400  *\n0x00001600  0x00000200  /\n"
+        "0x00001800  0x00166800  ?\n";
+    WriteBytes(out + "/FuzzReadMapfile/ddrescue.map", TBytes(ddrescue.begin(), ddrescue.end()));
+    dravik::SectorStates states(2880, dravik::SectorState::Good);
+    const dravik::SectorState kinds[] = {dravik::SectorState::Bad, dravik::SectorState::NotTried,
+                                         dravik::SectorState::Verified, dravik::SectorState::Mismatch};
+    for (size_t i = 0; i < std::size(kinds); ++i) std::fill_n(states.begin() + 100 + 300 * i, 17 + i, kinds[i]);
+    const std::string own = dravik::FormatMapfile(states);
+    WriteBytes(out + "/FuzzReadMapfile/own.map", TBytes(own.begin(), own.end()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

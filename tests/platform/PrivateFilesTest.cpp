@@ -1,0 +1,127 @@
+// The working folder stays private and converted files are always new: a folder that others can
+// write to, and a file or link planted under a converted image's name, are never trusted.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "TestSupport.h"
+#include "platform/FileHandle.h"
+#include "platform/WorkFolder.h"
+
+namespace dravik {
+namespace {
+
+using testing::TScratchDir;
+
+std::string Text(const std::string& path) {
+  const std::vector<uint8_t> bytes = testing::ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct stat Stat(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST(PrivateFiles, AnOwnWorkingFolderThatOthersCanWriteIsMadePrivate) {
+  TScratchDir tmp;
+  const std::string work = tmp / "~DiskImage~";
+  ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(work.c_str(), 01777), 0);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TMPDIR", tmp.Path().c_str(), 1);
+  const TWorkFolder folder = PrepareWorkFolder();
+  if (old != nullptr)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(folder.Error, "");
+  EXPECT_EQ(Stat(work).st_mode & 07777, 0700u);
+}
+
+TEST(PrivateFiles, CreateFreshNeverWritesIntoWhatStoodUnderTheName) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "planted", {'p'});
+  testing::WriteFile(dir / "target", {'t'});
+  ASSERT_EQ(link((dir / "planted").c_str(), (dir / "hard.Im~").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "target").c_str(), (dir / "soft.Im~").c_str()), 0);
+  for (const char* name : {"hard.Im~", "soft.Im~"}) {
+    int error = 0;
+    THandle h = CreateFresh(dir / name, &error);
+    ASSERT_GT(h, 0) << name << ": " << error;
+    EXPECT_EQ(WriteAt(h, 0, "new", 3), 3u);
+    CloseHandle(h);
+    EXPECT_EQ(Text(dir / name), "new") << name;
+    EXPECT_TRUE(S_ISREG(Stat(dir / name).st_mode)) << name;
+    EXPECT_EQ(Stat(dir / name).st_mode & 0777, 0600u) << name;
+  }
+  EXPECT_EQ(Text(dir / "planted"), "p");
+  EXPECT_EQ(Text(dir / "target"), "t");
+}
+
+// Another user prepares the working folder of `nobody` and plants TRACK.Im~ in it, then nobody
+// opens a compressed track image, whose conversion is named TRACK.Im~.
+class PlantedWorkFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "acting as two users needs root";
+    if (!testing::HaveProgram("runuser")) GTEST_SKIP() << "runuser is missing";
+    ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(Shared().c_str(), 0700), 0);
+    ASSERT_EQ(chmod(Shared().c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(Work().c_str(), 0700), 0);
+    testing::WriteFile(dir_ / "track.img", testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/sample-track.img"));
+    ASSERT_EQ(chmod((dir_ / "track.img").c_str(), 0644), 0);
+    testing::WriteFile(Work() + "/TRACK.Im~", {'p', 'l', 'a', 'n', 't', 'e', 'd'});
+    ASSERT_EQ(chmod((Work() + "/TRACK.Im~").c_str(), 0666), 0);
+    // The planter keeps a second name, to look at the planted file afterwards.
+    ASSERT_EQ(link((Work() + "/TRACK.Im~").c_str(), (dir_ / "kept").c_str()), 0);
+  }
+  std::string Shared() const { return dir_ / "shared"; }
+  std::string Work() const { return Shared() + "/~DiskImage~"; }
+  testing::TCommandResult RunAsNobody() const {
+    return testing::RunCommand({"runuser", "-u", "nobody", "--", "env", "TMPDIR=" + Shared(), DRAVIK_CLI, "info",
+                                dir_ / "track.img"});
+  }
+  TScratchDir dir_;
+};
+
+TEST_F(PlantedWorkFolderTest, AFolderOfAnotherUserIsPassedForOneOfOurOwn) {
+  ASSERT_EQ(chmod(Work().c_str(), 01777), 0);
+  const testing::TCommandResult run = RunAsNobody();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Text(dir_ / "kept"), "planted");
+  EXPECT_EQ(Stat(Work()).st_mode & 07777, 01777u) << "not ours to change";
+  const struct stat own = Stat(Work() + "-65534");
+  EXPECT_EQ(own.st_uid, 65534u);
+  EXPECT_EQ(own.st_mode & 07777, 0700u);
+
+  // A folder of our own name that another user made first is refused as well.
+  ASSERT_EQ(chown((Work() + "-65534").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod((Work() + "-65534").c_str(), 0755), 0);
+  const testing::TCommandResult taken = RunAsNobody();
+  EXPECT_EQ(taken.exitCode, 1);
+  EXPECT_NE(taken.err.find("~DiskImage~-65534: refusing a working folder owned by another user"), std::string::npos)
+      << taken.err;
+}
+
+TEST_F(PlantedWorkFolderTest, AnOwnOpenFolderIsMadePrivateAndThePlantedFileIsReplaced) {
+  ASSERT_EQ(chown(Work().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(Work().c_str(), 0777), 0);
+  const testing::TCommandResult run = RunAsNobody();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Stat(Work()).st_mode & 07777, 0700u);
+  EXPECT_EQ(Text(dir_ / "kept"), "planted") << "the planted file was written into";
+  const struct stat converted = Stat(Work() + "/TRACK.Im~");
+  EXPECT_NE(converted.st_ino, Stat(dir_ / "kept").st_ino);
+  EXPECT_EQ(converted.st_uid, 65534u);
+  EXPECT_EQ(converted.st_mode & 0777, 0600u);
+}
+
+}  // namespace
+}  // namespace dravik
