@@ -5,7 +5,7 @@ DRAVIK_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev fonts-wqy-zenhei
-  scdoc librsvg2-bin
+  scdoc librsvg2-bin file
   shared-mime-info desktop-file-utils qt6-translations-l10n
 )
 
