@@ -104,6 +104,12 @@ TEST(KvButton, TheActiveButtonHasAnOutlineAndTheFocusedOneAFocusRectangle) {
 TEST(KvButton, SettersCompareFirst) {
   TCountingButton b;
   b.show();
+  // A real X server exposes the window a round trip later, and only an exposed window repaints
+  // at once: wait for its first paint (bounded) before counting.
+  for (int i = 0; i < 500 && b.paints == 0; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(2);
+  }
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   const int paints = b.paints;
   b.SetColor(b.Color());
