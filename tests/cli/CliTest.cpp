@@ -1,14 +1,10 @@
 // dravik-cli as scripts meet it: output of every command, encodings, JSON, exit codes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "fixtures/Fat12Builder.h"
@@ -322,12 +318,12 @@ TEST(Cli, ReadNeverWritesOverTheFileItReadsOrTheImageItSaves) {
   const std::vector<uint8_t> disk = testing::ReadFile(Sample);
   testing::WriteFile(dir / "drive.img", disk);
   testing::WriteFile(dir / "out.img", disk);
-  ASSERT_EQ(link((dir / "drive.img").c_str(), (dir / "hard.img").c_str()), 0);
+  ASSERT_TRUE(testing::MakeHardLink(dir / "drive.img", dir / "hard.img"));
   const std::string workImage = dir / "~DiskImage~/a.img";
   auto read = [&](const std::string& device, std::vector<std::string> args) {
-    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", device};
+    std::vector<std::string> argv{Cli, "read", "--device", device};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv);
+    return RunInWorkFolder(dir.Path(), argv);
   };
   ASSERT_EQ(read(dir / "drive.img", {}).exitCode, 0);
   testing::WriteFile(dir / "~DiskImage~/other.img", disk);
@@ -369,9 +365,9 @@ TEST(Cli, AResumeOfAReadStoppedBeforeItsOutputCompletesTheWorkingImage) {
   const std::vector<uint8_t> disk = testing::ReadFile(Sample);
   testing::WriteFile(dir / "drive.img", disk);
   auto read = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{"env", "TMPDIR=" + dir.Path(), Cli, "read", "--device", dir / "drive.img"};
+    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunCommand(argv);
+    return RunInWorkFolder(dir.Path(), argv);
   };
   ASSERT_EQ(read({}).exitCode, 0);
   const std::string workImage = dir / "~DiskImage~/a.img";
@@ -390,7 +386,7 @@ TEST(Cli, AResumeOfAReadStoppedBeforeItsOutputCompletesTheWorkingImage) {
       << std::string(saved.begin(), saved.end());
 
   // Without its map the working image is named, and no command that would replace it.
-  unlink((workImage + ".map").c_str());
+  ASSERT_TRUE(testing::RemoveFile(workImage + ".map"));
   r = read({"-o", dir / "other.img", "--resume"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("copy it out before reading again"), std::string::npos) << r.err;
