@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/FileBytes.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/SampleDisk.h"
 #include "rescue/Mapfile.h"
@@ -20,12 +21,6 @@
 using namespace dravik::fixtures;
 
 namespace {
-void WriteBytes(const std::string& path, const TBytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 TBytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -32,14 +32,7 @@ int OpenDevice(const std::string& path, int access) {
 }
 }  // namespace
 
-std::string DrivePath(char Drive) {
-  const bool first = Drive == 'A' || Drive == 'a';
-  const bool second = Drive == 'B' || Drive == 'b';
-  if (!first && !second) return {};
-  const char* configured = std::getenv(second ? "DRAVIK_DRIVE_B" : "DRAVIK_DRIVE_A");
-  if (configured != nullptr && configured[0] != '\0') return configured;
-  return second ? "/dev/fd1" : "/dev/fd0";
-}
+std::string SystemDrivePath(char Drive) { return Drive == 'B' || Drive == 'b' ? "/dev/fd1" : "/dev/fd0"; }
 
 std::string TBlockDeviceDrive::OpenFailure() const {
   if (openError_ == 0) return {};

@@ -36,6 +36,8 @@ using TDriveFactory = std::function<std::unique_ptr<TDriveBackend>(uint32_t Plat
 // The device path of a drive letter: $DRAVIK_DRIVE_A / $DRAVIK_DRIVE_B, else /dev/fd0, /dev/fd1
 // (on Windows the raw device \\.\A: or \\.\B:); empty for any other letter.
 std::string DrivePath(char Drive);
+// The system's own name of drive A or B, where the environment names none.
+std::string SystemDrivePath(char Drive);
 
 // The back-end of this build for the platform family (on Linux the block device of the letter).
 std::unique_ptr<TDriveBackend> DefaultDriveBackend(uint32_t PlatformId);

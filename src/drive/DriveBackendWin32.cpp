@@ -8,14 +8,7 @@
 
 namespace dravik {
 
-std::string DrivePath(char Drive) {
-  const bool first = Drive == 'A' || Drive == 'a';
-  const bool second = Drive == 'B' || Drive == 'b';
-  if (!first && !second) return {};
-  const char* configured = std::getenv(second ? "DRAVIK_DRIVE_B" : "DRAVIK_DRIVE_A");
-  if (configured != nullptr && configured[0] != '\0') return configured;
-  return std::string("\\\\.\\") + Drive + ":";
-}
+std::string SystemDrivePath(char Drive) { return std::string("\\\\.\\") + Drive + ":"; }
 
 std::unique_ptr<TDriveBackend> DefaultDriveBackend(uint32_t PlatformId) {
   if (PlatformId == PlatformNT) return std::make_unique<TRawDeviceDrive>();
