@@ -56,6 +56,15 @@ for sample in samples/*.img; do
   same "save $sample" "$scratch/linux.img" "$scratch/windows.img"
   rm -f "$scratch/linux.img" "$scratch/windows.img"
 done
+# Short names holding every GBK pair: code page 936 and iconv's GBK must name them alike.
+"$linux/tests/make_gbk_names" "$scratch/gbk.img"
+for command in list "list --json"; do
+  # shellcheck disable=SC2086
+  "$lin_cli" $command "$scratch/gbk.img" >"$scratch/linux.txt" </dev/null
+  # shellcheck disable=SC2086
+  "${win_cli[@]}" $command "$scratch/gbk.img" >"$scratch/windows.txt" </dev/null
+  same "$command of every GBK pair" "$scratch/linux.txt" "$scratch/windows.txt"
+done
 
 # An image written by mkfs.fat and mtools, extracted three ways: files and folders, contents and
 # modification times must agree (the attributes are checked with Windows calls in test_fat).

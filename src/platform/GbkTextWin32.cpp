@@ -10,6 +10,15 @@ namespace dravik {
 
 namespace {
 constexpr UINT GbkCodePage = 936;
+
+// Code page 936 gives the user-defined areas of GBK (and a few unassigned pairs) characters of
+// the private use area, which mean nothing on another machine; iconv's GBK, which the Linux
+// build uses, refuses them. They are shown as bytes on both, so that both list the same names.
+bool IsPrivateUse(const wchar_t* units, int count) {
+  for (int i = 0; i < count; ++i)
+    if (units[i] >= 0xE000 && units[i] <= 0xF8FF) return true;
+  return false;
+}
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
@@ -21,7 +30,7 @@ std::string GbkToUtf8(std::string_view gbk) {
     wchar_t unit[2];
     const int got =
         MultiByteToWideChar(GbkCodePage, MB_ERR_INVALID_CHARS, gbk.data() + i, static_cast<int>(length), unit, 2);
-    if (got > 0) {
+    if (got > 0 && !IsPrivateUse(unit, got)) {
       wide.append(unit, static_cast<size_t>(got));
       i += length;
       continue;
