@@ -93,6 +93,24 @@ diff -r "$scratch/mtools" "$scratch/windows-mtools.img" >&2
   same "modification times after extract ($tree)" "$scratch/linux.times" "$scratch/windows.times"
 done)
 
+# Links planted in the target: Wine shows the host's symbolic links as what they lead to, not as
+# reparse points, and the extraction must still neither delete nor write through them.
+mkdir -p "$scratch/planted" "$scratch/outside"
+printf safe >"$scratch/outside/target.txt"
+ln -s "$scratch/outside/target.txt" "$scratch/planted/README.TXT"
+ln -s "$scratch/outside" "$scratch/planted/Docs"
+if "${win_cli[@]}" extract "$image" "$scratch/planted" >"$scratch/planted.log" 2>&1 </dev/null; then
+  echo "dravik-cli.exe extract reported success over planted links" >&2
+  exit 1
+fi
+if [ "$(cat "$scratch/outside/target.txt")" != safe ] || [ "$(ls "$scratch/outside")" != target.txt ] ||
+  [ ! -L "$scratch/planted/README.TXT" ] || [ ! -L "$scratch/planted/Docs" ]; then
+  echo "dravik-cli.exe extract went through a planted link:" >&2
+  cat "$scratch/planted.log" >&2
+  ls -lR "$scratch/planted" "$scratch/outside" >&2
+  exit 1
+fi
+
 echo "== the raw device back-end (\\\\.\\A:) on a loop device that Wine maps to drive A" >&2
 # Wine opens \\.\A: as the Linux device its dosdevices link "a::" names.
 cp samples/sample.img "$scratch/floppy.img"

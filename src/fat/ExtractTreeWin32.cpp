@@ -40,18 +40,52 @@ HANDLE OpenFolder(const std::wstring& path, bool followLinks) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Removes what an earlier extraction (or anyone) left under a file's name: the file itself, even
-// read-only, or the link planted there, never what a link leads to. A folder stays.
-void RemoveOldFile(const std::wstring& path) {
-  HANDLE old = CreateFileW(path.c_str(), DELETE | FILE_WRITE_ATTRIBUTES,
+// The path under which the system found what a handle holds, resolved through every link; empty
+// where the file system cannot tell.
+std::wstring FinalPathOf(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+  return {};
+}
+
+// Whether what a handle holds is the entry `name` of the folder whose resolved path is given, and
+// not something reached through it: a file system link that Windows does not flag as one (Wine
+// shows the host's symbolic links as the files they lead to), or another file whose short name
+// is `name`. Where either path cannot be found, the attributes alone decide.
+bool IsEntryOf(HANDLE handle, const std::wstring& folderFinal, const std::wstring& name) {
+  const std::wstring final = FinalPathOf(handle);
+  if (final.empty() || folderFinal.empty()) return true;
+  const std::wstring expected = JoinWide(folderFinal.back() == L'\\' ? folderFinal.substr(0, folderFinal.size() - 1)
+                                                                      : folderFinal,
+                                         name);
+  return CompareStringOrdinal(final.data(), static_cast<int>(final.size()), expected.data(),
+                              static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Removes what an earlier extraction (or anyone) left under a file's name in a folder: the file
+// itself, even read-only, or the link planted there, never what a link leads to. A folder stays,
+// and so does what cannot be told apart from what it leads to; false then, as the name is taken.
+bool RemoveOldFile(const std::wstring& folderFinal, const std::wstring& folder, const std::wstring& name) {
+  HANDLE old = CreateFileW(JoinWide(folder, name).c_str(), DELETE | FILE_WRITE_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (old == INVALID_HANDLE_VALUE) return;
+  if (old == INVALID_HANDLE_VALUE) return true;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool folder = !GetFileInformationByHandle(old, &info) ||
-                      ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                       !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT));
-  if (!folder) {
+  const bool folderThere = !GetFileInformationByHandle(old, &info) ||
+                           ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                            !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT));
+  const bool removable =
+      !folderThere && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || IsEntryOf(old, folderFinal, name));
+  if (removable) {
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(old, FileBasicInfo, &basic, sizeof basic);
@@ -60,6 +94,7 @@ void RemoveOldFile(const std::wstring& path) {
     SetFileInformationByHandle(old, FileDispositionInfo, &dispose, sizeof dispose);
   }
   ::CloseHandle(old);
+  return removable || folderThere;
 }
 
 void SetDosAttributes(const std::wstring& path, uint16_t attr) {
@@ -72,7 +107,7 @@ void SetDosAttributes(const std::wstring& path, uint16_t attr) {
 class TWin32Target : public TExtractTarget {
  public:
   TWin32Target(const TFloppyImg& image, HANDLE top, const std::wstring& topPath) : image_(image) {
-    folders_.push_back({top, topPath});
+    folders_.push_back({top, topPath, FinalPathOf(top)});
   }
   ~TWin32Target() override {
     for (size_t i = 1; i < folders_.size(); ++i) ::CloseHandle(folders_[i].handle);
@@ -94,7 +129,10 @@ class TWin32Target : public TExtractTarget {
   THandle NewFile(const std::string& name, int& error) override {
     // Replaced, not written into: the new file must be a new one.
     const std::wstring path = PathOf(name);
-    RemoveOldFile(path);
+    if (!RemoveOldFile(folders_.back().finalPath, folders_.back().path, Utf8ToWide(name))) {
+      error = EEXIST;
+      return FailedHandle;
+    }
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) return HandleToInt(file);
@@ -117,7 +155,12 @@ class TWin32Target : public TExtractTarget {
       error = ErrnoFromWinError(GetLastError());
       return false;
     }
-    folders_.push_back({handle, path});
+    if (!IsEntryOf(handle, folders_.back().finalPath, Utf8ToWide(name))) {
+      ::CloseHandle(handle);
+      error = ENOTDIR;
+      return false;
+    }
+    folders_.push_back({handle, path, FinalPathOf(handle)});
     return true;
   }
 
@@ -136,6 +179,7 @@ class TWin32Target : public TExtractTarget {
   struct TFolder {
     HANDLE handle;
     std::wstring path;
+    std::wstring finalPath;  // resolved, for telling the entries of the folder from links
   };
   std::wstring PathOf(const std::string& name) const { return JoinWide(folders_.back().path, Utf8ToWide(name)); }
 

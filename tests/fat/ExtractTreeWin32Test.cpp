@@ -205,6 +205,31 @@ TEST_F(ExtractTreeTest, NeverFollowsALinkPlantedInTheTarget) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "outside/EVIL.TXT"));
 }
 
+// A file of the image whose name is the short name Windows gave a longer one in the target
+// must not replace that other file: it is passed over, as the name is taken.
+TEST_F(ExtractTreeTest, NeverReplacesAnotherFileThatAnswersToTheShortName) {
+  ASSERT_TRUE(testing::MakeFolder(dir_ / "out"));
+  testing::WriteFile(Out("a rather long name.txt"), {'k', 'e', 'e', 'p'});
+  wchar_t shortPath[MAX_PATH];
+  const DWORD length = GetShortPathNameW(WidePath(Out("a rather long name.txt")).c_str(), shortPath, MAX_PATH);
+  const std::string shortName = std::filesystem::path(std::wstring(shortPath, length)).filename().string();
+  if (length == 0 || shortName == "a rather long name.txt" || shortName.size() > 12 || shortName.find('.') > 8)
+    GTEST_SKIP() << "this file system gives no short names";
+  std::string stored = shortName.substr(0, shortName.find('.'));
+  stored.resize(8, ' ');
+  stored += shortName.substr(shortName.find('.') + 1);
+  stored.resize(11, ' ');
+
+  TFat12Builder disk;
+  disk.AddFile(TFat12Builder::RootDir, File(stored.c_str()), "would replace it");
+  TFloppyImg image;
+  ASSERT_EQ(testing::LoadBuilt(image, disk, dir_), LoadedRaw);
+  image.ExtractTree(image.Root.get(), dir_ / "out");
+  EXPECT_EQ(Text(Out("a rather long name.txt")), "keep") << shortName;
+  ASSERT_EQ(image.LastExtract.PassedOver.size(), 1u) << shortName;
+  EXPECT_EQ(image.LastExtract.PassedOver[0].Error, EEXIST);
+}
+
 TEST_F(ExtractTreeTest, WritesBelowPathsLongerThanTheClassicLimit) {
   TFat12Builder disk;
   const int root = TFat12Builder::RootDir;
