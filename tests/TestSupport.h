@@ -1,6 +1,7 @@
 // Shared helpers of the test suites: scratch folders, files, GBK literals, running commands.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ struct TCommandResult {
   std::string out;
   std::string err;
 };
-// Runs argv (no shell) with standard input closed and collects both output streams.
+// Runs argv (no shell) with standard input closed and no other descriptor of the caller's, and
+// collects both output streams. A command still running after CommandTimeLimit is killed, and
+// says so at the end of err.
+constexpr std::chrono::seconds CommandTimeLimit{300};
 TCommandResult RunCommand(const std::vector<std::string>& argv);
 
 // Whether a program is on PATH.

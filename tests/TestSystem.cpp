@@ -5,10 +5,13 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -79,14 +82,27 @@ TCommandResult RunCommand(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_addclose(&actions, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Nothing else of the test runner's: commands start with the same descriptors wherever they run.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
   TCommandResult result;
+  bool timedOut = false;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    // A command that hangs fails its test with what it printed, instead of stopping the suite.
+    const auto deadline = std::chrono::steady_clock::now() + CommandTimeLimit;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        timedOut = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -94,6 +110,7 @@ TCommandResult RunCommand(const std::vector<std::string>& argv) {
   int errFd = open(errPath.c_str(), O_RDONLY);
   if (outFd >= 0) result.out = ReadAll(outFd), close(outFd);
   if (errFd >= 0) result.err = ReadAll(errFd), close(errFd);
+  if (timedOut) result.err += "\n[still running after " + std::to_string(CommandTimeLimit.count()) + " s: killed]\n";
   return result;
 }
 

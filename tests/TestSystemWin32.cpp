@@ -111,6 +111,7 @@ TCommandResult RunCommand(const std::vector<std::string>& argv) {
   for (const std::string& argument : argv) commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(Utf8ToWide(argument));
 
   TCommandResult result;
+  bool timedOut = false;
   HANDLE out = InheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE err = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE in = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
@@ -122,7 +123,13 @@ TCommandResult RunCommand(const std::vector<std::string>& argv) {
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // A command that hangs fails its test with what it printed, instead of stopping the suite.
+    const DWORD limit = static_cast<DWORD>(CommandTimeLimit.count()) * 1000;
+    if (WaitForSingleObject(process.hProcess, limit) == WAIT_TIMEOUT) {
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      timedOut = true;
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     result.exitCode = static_cast<int>(code);
@@ -135,6 +142,7 @@ TCommandResult RunCommand(const std::vector<std::string>& argv) {
   const std::vector<uint8_t> errBytes = ReadFile(scratch / "err");
   result.out.assign(outBytes.begin(), outBytes.end());
   result.err.assign(errBytes.begin(), errBytes.end());
+  if (timedOut) result.err += "\n[still running after " + std::to_string(CommandTimeLimit.count()) + " s: killed]\n";
   return result;
 }
 
