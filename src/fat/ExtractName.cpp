@@ -111,8 +111,10 @@ std::string WindowsSafe(const std::string& name) {
 
 bool IsExtractableName(std::string_view gbkName) {
   if (gbkName.empty() || gbkName == "." || gbkName == "..") return false;
-  for (size_t i = 0; i < gbkName.size(); i += GbkCharLength(gbkName, i))
-    if (GbkCharLength(gbkName, i) == 1 && (gbkName[i] == '\\' || gbkName[i] == '/')) return false;
+  for (size_t i = 0, length; i < gbkName.size(); i += length) {
+    length = GbkCharLength(gbkName, i);
+    if (length == 1 && (gbkName[i] == '\\' || gbkName[i] == '/')) return false;
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 // operations that turn a DOS stamp into text.
 #include "fat/Listing.h"
 
+#include <charconv>
 #include <vector>
 
 #include "platform/VisibleText.h"
@@ -22,40 +23,67 @@ void ForEachInListOrder(const TDirTreeNode* node, const std::function<void(const
 }
 
 std::string NodePath(const TDirTreeNode& node, char separator) {
-  std::vector<const std::string*> names;
-  for (const TDirTreeNode* n = &node; n != nullptr; n = n->Parent) names.push_back(&n->Name);
-  std::string path;
-  for (size_t i = names.size(); i-- > 0;) {
-    path += *names[i];
-    path += separator;
+  // Measured first and filled from the end: one allocation, however deep the node.
+  size_t length = 0;
+  for (const TDirTreeNode* n = &node; n != nullptr; n = n->Parent) length += n->Name.size() + 1;
+  std::string path(length - 1, separator);
+  size_t end = path.size();
+  for (const TDirTreeNode* n = &node; n != nullptr; n = n->Parent) {
+    end -= n->Name.size();
+    path.replace(end, n->Name.size(), n->Name);
+    if (end > 0) --end;  // the separator before it, already in place
   }
-  path.pop_back();
   return path;
 }
 
 TDateParts TFloppyImg::SplitFatDateTime(uint32_t Stamp) const { return SplitDosStamp(Stamp); }
 
-std::string TFloppyImg::DateTimeText(const TDateParts& Parts) const {
+namespace {
+void AppendNumber(std::string& text, int64_t value) {
+  char digits[20];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void AppendDateTime(std::string& text, const TDateParts& parts) {
   // "年", "月" and "日 " in GBK.
-  return std::to_string(Parts.Year) + "\xC4\xEA" + std::to_string(Parts.Month) + "\xD4\xC2" +
-         std::to_string(Parts.Day) + "\xC8\xD5 " + std::to_string(Parts.Hour) + ":" + std::to_string(Parts.Minute) +
-         ":" + std::to_string(Parts.Second);
+  AppendNumber(text, parts.Year);
+  text += "\xC4\xEA";
+  AppendNumber(text, parts.Month);
+  text += "\xD4\xC2";
+  AppendNumber(text, parts.Day);
+  text += "\xC8\xD5 ";
+  AppendNumber(text, parts.Hour);
+  text += ':';
+  AppendNumber(text, parts.Minute);
+  text += ':';
+  AppendNumber(text, parts.Second);
+}
+}  // namespace
+
+std::string TFloppyImg::DateTimeText(const TDateParts& Parts) const {
+  std::string text;
+  AppendDateTime(text, Parts);
+  return text;
 }
 
 void TFloppyImg::ListTree(const TDirTreeNode* Node) {
-  ForEachInListOrder(Node, [this](const TDirTreeNode& n) {
-    std::string line = "   ";
+  std::string line;  // one buffer for every line
+  ForEachInListOrder(Node, [this, &line](const TDirTreeNode& n) {
+    line.assign("   ");
     line += (n.Attr & AttrArchive) ? 'A' : ' ';
     line += (n.Attr & AttrReadOnly) ? 'R' : ' ';
     line += (n.Attr & AttrHidden) ? 'H' : ' ';
     line += (n.Attr & AttrSystem) ? 'S' : ' ';
     if (n.IsFolder()) {
-      line += "    <DIR>    " + std::to_string(n.Size);
+      line += "    <DIR>    ";
+      AppendNumber(line, n.Size);
     } else {
       // The entry's size field is unsigned; a damaged one must not print as a negative number.
-      line += "  " + std::to_string(static_cast<uint32_t>(n.Size)) + "  ";
+      line += "  ";
+      AppendNumber(line, static_cast<uint32_t>(n.Size));
+      line += "  ";
     }
-    line += DateTimeText(SplitFatDateTime(n.WriteStamp));
+    AppendDateTime(line, SplitFatDateTime(n.WriteStamp));
     line += "  ";
     // A name must neither drive the terminal nor forge a line of its own.
     line += VisibleControls(NodePath(n, '\\'));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "fat/DirEntry.h"
@@ -80,21 +81,22 @@ bool TFloppyImg::ConvertHeaderImage(THandle Source, THandle Dest) {
   const int64_t sectors = (size - DataOffset) / static_cast<int64_t>(SectorBytes);
   const int64_t wholeTracks = sectors > 0 ? sectors / spt : 0;
   const int64_t restSectors = sectors > 0 ? sectors % spt : 0;
-  std::vector<uint8_t> track(trackBytes);
+  // Every byte is read into before it is written out, but for the rest of a last track.
+  const auto track = std::make_unique_for_overwrite<uint8_t[]>(trackBytes);
 
   uint64_t out = 0;
   for (int64_t k = 0; k < wholeTracks; ++k) {
     const uint64_t in = static_cast<uint64_t>(DataOffset) + static_cast<uint64_t>(k) * trackBytes;
-    if (ReadAt(Source, in, track.data(), trackBytes) < trackBytes) return false;
-    WriteAt(Dest, out, track.data(), trackBytes);
+    if (ReadAt(Source, in, track.get(), trackBytes) < trackBytes) return false;
+    WriteAt(Dest, out, track.get(), trackBytes);
     out += trackBytes;
   }
   if (restSectors > 0) {
     const size_t restBytes = static_cast<size_t>(restSectors) * SectorBytes;
     const uint64_t in = static_cast<uint64_t>(DataOffset) + static_cast<uint64_t>(wholeTracks) * trackBytes;
-    std::fill(track.begin(), track.end(), 0);
-    if (ReadAt(Source, in, track.data(), restBytes) < restBytes) return false;
-    WriteAt(Dest, out, track.data(), trackBytes);
+    if (ReadAt(Source, in, track.get(), restBytes) < restBytes) return false;
+    std::memset(track.get() + restBytes, 0, trackBytes - restBytes);
+    WriteAt(Dest, out, track.get(), trackBytes);
     out += trackBytes;
   }
   const int64_t zeroTracks = (static_cast<int64_t>(Boot.TotalSectors) - sectors) / spt;

@@ -9,8 +9,16 @@
 namespace dravik {
 
 // 2 when text[i] and text[i + 1] form one GBK double-byte character, else 1. Used where a byte
-// such as "\" (0x5C), which can be the second byte of a character, must not be taken alone.
-size_t GbkCharLength(std::string_view text, size_t i);
+// such as "\" (0x5C), which can be the second byte of a character, must not be taken alone. The
+// same rule on every system, whatever converter it uses for the characters themselves; inline,
+// as it is asked once for every byte of every name.
+inline size_t GbkCharLength(std::string_view text, size_t i) {
+  if (i + 1 >= text.size()) return 1;
+  const auto lead = static_cast<unsigned char>(text[i]);
+  const auto trail = static_cast<unsigned char>(text[i + 1]);
+  const bool pair = lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+  return pair ? 2 : 1;
+}
 
 // Bytes that do not decode as GBK come out as "%XX" each, so the result is always valid UTF-8.
 std::string GbkToUtf8(std::string_view gbk);
