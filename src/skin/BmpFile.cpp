@@ -23,6 +23,10 @@ uint32_t Le(const QByteArray& bytes, int at, int count) {
 void PutLe(QByteArray& bytes, uint32_t value, int count) {
   for (int i = 0; i < count; ++i) bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
+
+void StoreLe(char* at, uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
 }  // namespace
 
 std::optional<TPixelFormat> BmpPixelFormat(const QByteArray& Head) {
@@ -99,19 +103,19 @@ bool WriteBmp(QIODevice& Stream, const QImage& Image, TPixelFormat Format) {
   }
   if (Stream.write(head) != head.size()) return false;
 
-  QByteArray row;
+  // One row buffer for the whole file; the padding at its end stays zero.
+  QByteArray row(static_cast<qsizetype>(rowBytes), '\0');
+  char* out = row.data();
   for (int64_t y = height - 1; y >= 0; --y) {
-    row.clear();
     const uchar* line = image.constScanLine(static_cast<int>(y));
     for (int64_t x = 0; x < width; ++x) {
       if (bits == 32) {
         const QRgb pixel = reinterpret_cast<const QRgb*>(line)[x];
-        PutLe(row, pixel & 0xFFFFFF, 4);  // blue, green, red and a zero byte
+        StoreLe(out + 4 * x, pixel & 0xFFFFFF, 4);  // blue, green, red and a zero byte
       } else {
-        PutLe(row, reinterpret_cast<const quint16*>(line)[x], 2);
+        StoreLe(out + 2 * x, reinterpret_cast<const quint16*>(line)[x], 2);
       }
     }
-    row.append(static_cast<qsizetype>(rowBytes - row.size()), '\0');
     if (Stream.write(row) != row.size()) return false;
   }
   return true;

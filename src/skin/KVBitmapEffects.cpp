@@ -48,13 +48,19 @@ void TKVBitmap::ApplyTable(const std::array<uint8_t, 256>& table) {
 
 void TKVBitmap::Blur(int32_t Distance) {
   if (Empty()) return;
+  // The columns each pixel takes its samples from are the same on every row.
+  std::vector<int> right(static_cast<size_t>(width_)), left(static_cast<size_t>(width_));
+  for (int x = 0; x < width_; ++x) {
+    right[static_cast<size_t>(x)] = ClampInt(int64_t{x} + Distance, 0, width_ - 1) * Bpp;
+    left[static_cast<size_t>(x)] = ClampInt(int64_t{x} - Distance, 0, width_ - 1) * Bpp;
+  }
   for (int y = 0; y < height_; ++y) {
     const uint8_t* a = Row(ClampInt(int64_t{y} + Distance, 0, height_ - 1));
     const uint8_t* b = Row(ClampInt(int64_t{y} - Distance, 0, height_ - 1));
     uint8_t* p = Row(y);
     for (int x = 0; x < width_; ++x) {
-      const int xr = ClampInt(int64_t{x} + Distance, 0, width_ - 1) * Bpp;
-      const int xl = ClampInt(int64_t{x} - Distance, 0, width_ - 1) * Bpp;
+      const int xr = right[static_cast<size_t>(x)];
+      const int xl = left[static_cast<size_t>(x)];
       for (int c = 0; c < Bpp; ++c) p[x * Bpp + c] = static_cast<uint8_t>((a[xr + c] + b[xr + c] + a[xl + c] + b[xl + c]) >> 2);
     }
   }
