@@ -22,8 +22,10 @@ double AnyDouble(FuzzedDataProvider& in) {
   return value;
 }
 
-// Sizes and rectangles small enough that a run stays fast, negative ones included.
-int SmallSide(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange(-2, 40); }
+// Sizes and rectangles small enough that a run stays fast, negative ones included. Every path of
+// the effects is reached below 24 pixels a side (odd widths, rows padded or not, one pixel, none),
+// and an effect over many distances costs the cube of the side.
+int SmallSide(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange(-2, 24); }
 
 QRect SmallRect(FuzzedDataProvider& in) {
   const int x = in.ConsumeIntegralInRange(-50, 50);

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   file.insert(file.end(), data + 5, data + size);
   if (data[0] != 0) file.resize((file.size() + 511) / 512 * 512);
-  dravik::fuzz::RunSession(dravik::fuzz::MemoryImage(file.data(), file.size()));
+  using namespace dravik::fuzz;
+  RunSession(MemoryImage(file.data(), file.size()), ExtractionFor(data, size));
   return 0;
 }

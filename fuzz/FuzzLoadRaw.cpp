@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  dravik::fuzz::RunSession(dravik::fuzz::MemoryRawImage(data, size));
+  using namespace dravik::fuzz;
+  RunSession(MemoryRawImage(data, size), ExtractionFor(data, size));
   return 0;
 }

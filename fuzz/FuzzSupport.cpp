@@ -2,6 +2,8 @@
 // on a memory file system, and one run of the session as the command-line program makes it.
 #include "FuzzSupport.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/statfs.h>
@@ -11,9 +13,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 
+#include "MemoryTarget.h"
 #include "session/FloppyImg.h"
 
 namespace dravik::fuzz {
@@ -66,18 +72,25 @@ const fs::path& Scratch() {
   return *scratch;
 }
 
+// An in-memory file made once and kept for the whole run.
+int MakeMemoryFile(const char* name) {
+  const int made = memfd_create(name, MFD_CLOEXEC);
+  if (made < 0) throw std::runtime_error("memfd_create failed");
+  return made;
+}
+
 // The in-memory file behind MemoryImage, refilled for every input.
 int MemoryFile() {
-  static const int fd = [] {
-    const int made = memfd_create("dravik-fuzz-image", MFD_CLOEXEC);
-    if (made < 0) throw std::runtime_error("memfd_create failed");
-    return made;
-  }();
+  static const int fd = MakeMemoryFile("dravik-fuzz-image");
   return fd;
 }
 
-// Cut to the new bytes first, so that nothing of a longer input stays behind the new one; the
-// pages of the bytes kept are reused, and the rest up to fileSize reads as zeros.
+// Where extractions into memory write every file's contents.
+int ContentSink() {
+  static const int fd = MakeMemoryFile("dravik-fuzz-extracted");
+  return fd;
+}
+
 std::string Fill(const uint8_t* data, size_t size, size_t fileSize) {
   const int fd = MemoryFile();
   const size_t bytes = std::min(size, fileSize);
@@ -87,19 +100,58 @@ std::string Fill(const uint8_t* data, size_t size, size_t fileSize) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// Emptied before each extraction. Folders left read-only by the last one must open up first
-// (unless they could go as they are).
+// Removes everything in the folder fd, by the types that the folder itself gives: no status call
+// per entry. A folder left read-only by the extraction is opened up first.
+void RemoveContents(int folder) {
+  DIR* listing = fdopendir(dup(folder));
+  if (listing == nullptr) return;
+  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.emplace_back(name, entry->d_type == DT_DIR);
+  }
+  closedir(listing);
+  for (const auto& [name, isFolder] : entries) {
+    if (!isFolder) {
+      unlinkat(folder, name.c_str(), 0);
+      continue;
+    }
+    const int below = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (below >= 0) {
+      fchmod(below, 0700);
+      RemoveContents(below);
+      close(below);
+    }
+    unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+// Emptied before each extraction into a real folder.
 std::string FreshFolder() {
   const fs::path folder = Scratch() / "extracted";
-  std::error_code ec;
-  fs::remove_all(folder, ec);
-  if (ec && fs::exists(folder, ec))
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-      if (it->is_directory(ec) && !it->is_symlink(ec))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(folder, ec);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    RemoveContents(fd);
+    close(fd);
+  }
   return folder;
+}
+
+// What the walk writes can never exceed the total that the free-space check was given.
+void CheckTotal(const TExtractReport& report) {
+  if (report.WrittenBytes <= report.TotalBytes) return;
+  std::fprintf(stderr, "extraction wrote %llu bytes, more than its total of %llu\n",
+               static_cast<unsigned long long>(report.WrittenBytes),
+               static_cast<unsigned long long>(report.TotalBytes));
+  std::abort();
+}
+
+void ExtractIntoMemory(const TFloppyImg& image) {
+  TExtractReport report;
+  ExtractFits(image, *image.Root, std::nullopt, report);
+  TMemoryTarget target(ContentSink());
+  ExtractInto(image, *image.Root, target, report);
+  CheckTotal(report);
 }
 }  // namespace
 
@@ -116,13 +168,27 @@ std::string MemoryRawImage(const uint8_t* data, size_t size) {
   return path;
 }
 
-void RunSession(const std::string& path) {
+TExtraction ExtractionFor(const uint8_t* data, size_t size) {
+#ifdef DRAVIK_FUZZ_REPLAY
+  (void)data, (void)size;
+  return TExtraction::Both;
+#else
+  const size_t digest = std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size});
+  return digest % RealFolderShare == 0 ? TExtraction::Folder : TExtraction::Memory;
+#endif
+}
+
+void RunSession(const std::string& path, TExtraction extraction) {
   Scratch();  // the working folder must be on the tmpfs before the session makes it
   TFloppyImg image;
   image.TestInfo = [](TFloppyImg*, const std::string&) {};
   if (image.LoadImage(path) == LoadNothing) return;
   image.ListTree(image.Root.get());
-  image.ExtractTree(image.Root.get(), FreshFolder());
+  if (extraction != TExtraction::Folder) ExtractIntoMemory(image);
+  if (extraction != TExtraction::Memory) {
+    image.ExtractTree(image.Root.get(), FreshFolder());
+    CheckTotal(image.LastExtract);
+  }
 }
 
 }  // namespace dravik::fuzz

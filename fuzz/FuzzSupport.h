@@ -17,8 +17,18 @@ std::string MemoryImage(const uint8_t* data, size_t size);
 // FAT and directory reader. Returns the path that opens it.
 std::string MemoryRawImage(const uint8_t* data, size_t size);
 
-// Loads the image at path, lists it and extracts it into an emptied folder, as `dravik-cli list`
-// and `dravik-cli extract` do.
-void RunSession(const std::string& path);
+// Where a run extracts the tree: into a real folder on the tmpfs, exactly as `dravik-cli extract`
+// does, or into memory (TMemoryTarget: the same walk, names and contents, without creating and
+// removing files, which would cost most of a run), or both.
+enum class TExtraction { Folder, Memory, Both };
+
+// One input in RealFolderShare goes through a real folder, chosen by a digest of the input so that
+// a failing input fails again when it is run alone. Replay programs run both for every input.
+constexpr size_t RealFolderShare = 32;
+TExtraction ExtractionFor(const uint8_t* data, size_t size);
+
+// Loads the image at path, lists it and extracts it, as `dravik-cli list` and `dravik-cli extract`
+// do; stops the process when an extraction writes more than the total it checked beforehand.
+void RunSession(const std::string& path, TExtraction extraction);
 
 }  // namespace dravik::fuzz

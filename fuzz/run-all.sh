@@ -36,7 +36,7 @@ targets=(
   "FuzzNames $work/seeds/FuzzNames 512"
   "FuzzReadMapfile $work/seeds/FuzzReadMapfile 65536"
   "FuzzBitmapLoad $resources 65536"
-  "FuzzBitmapEffects $resources 65536"
+  "FuzzBitmapEffects $resources 4096"
 )
 
 for line in "${targets[@]}"; do
