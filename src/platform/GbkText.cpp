@@ -5,7 +5,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 namespace dravik {
@@ -22,6 +24,17 @@ class TConverter {
   TConverter& operator=(const TConverter&) = delete;
 
   bool Ready() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts text as one whole sequence into out; the bytes written, or 0 when it does not convert.
+  size_t ConvertWhole(std::string_view text, char* out, size_t outSize) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* outPtr = out;
+    size_t outLeft = outSize;
+    if (iconv(cd_, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return 0;
+    return outSize - outLeft;
+  }
 
   // At a sequence that does not convert, onBad writes its stand-in and the conversion goes on
   // after skipOnBad input bytes (0: after one UTF-8 character).
@@ -67,14 +80,62 @@ class TConverter {
 
 }  // namespace
 
+namespace {
+// What each GBK sequence of a byte 0x80 or above (one byte, or a pair) decodes to, found through
+// iconv the first time it is met: its UTF-8 bytes, at most three as GBK holds only characters of
+// the basic plane, lowest first, with their count in the top byte. A listing converts the same few
+// characters in every line; one call into iconv a line cost more than the rest of the line.
+// Shared by all threads: each one that finds an entry unknown stores the same value.
+constexpr uint32_t Unknown = 0;
+constexpr uint32_t Undecodable = 0xFF000000;
+std::atomic<uint32_t> decoded[0x10000];
+
+uint32_t Decode(TConverter& converter, std::string_view sequence) {
+  char utf8[8];
+  const size_t length = converter.ConvertWhole(sequence, utf8, sizeof utf8);
+  if (length == 0 || length > 3) return Undecodable;
+  uint32_t entry = static_cast<uint32_t>(length) << 24;
+  for (size_t k = 0; k < length; ++k) entry |= uint32_t{static_cast<unsigned char>(utf8[k])} << (8 * k);
+  return entry;
+}
+}  // namespace
+
 std::string GbkToUtf8(std::string_view gbk) {
   // Opening a converter loads its tables: keep one per thread.
   thread_local TConverter converter("UTF-8", "GBK");
-  return converter.Convert(gbk, 1, [](std::string_view bad, std::string& out) {
-    char escaped[4];
-    std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(bad[0]));
-    out += escaped;
-  });
+  if (!converter.Ready()) return std::string(gbk);
+  std::string out;
+  out.reserve(gbk.size() + gbk.size() / 2);
+  for (size_t i = 0; i < gbk.size();) {
+    const auto lead = static_cast<unsigned char>(gbk[i]);
+    if (lead < 0x80) {  // GBK's single bytes below 0x80 are ASCII: copied as a run
+      size_t end = i + 1;
+      while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) < 0x80) ++end;
+      out.append(gbk, i, end - i);
+      i = end;
+      continue;
+    }
+    const size_t length = GbkCharLength(gbk, i);
+    const size_t code = length == 2 ? (size_t{lead} << 8 | static_cast<unsigned char>(gbk[i + 1])) : lead;
+    uint32_t entry = decoded[code].load(std::memory_order_relaxed);
+    if (entry == Unknown) {
+      entry = Decode(converter, gbk.substr(i, length));
+      decoded[code].store(entry, std::memory_order_relaxed);
+    }
+    if (entry == Undecodable) {
+      // The first byte alone, and the next one starts afresh.
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", lead);
+      out += escaped;
+      ++i;
+      continue;
+    }
+    const char utf8[3] = {static_cast<char>(entry & 0xFF), static_cast<char>((entry >> 8) & 0xFF),
+                          static_cast<char>((entry >> 16) & 0xFF)};
+    out.append(utf8, entry >> 24);
+    i += length;
+  }
+  return out;
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
