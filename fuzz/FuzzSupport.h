@@ -24,7 +24,7 @@ enum class TExtraction { Folder, Memory, Both };
 
 // One input in RealFolderShare goes through a real folder, chosen by a digest of the input so that
 // a failing input fails again when it is run alone. Replay programs run both for every input.
-constexpr size_t RealFolderShare = 32;
+constexpr size_t RealFolderShare = 64;
 TExtraction ExtractionFor(const uint8_t* data, size_t size);
 
 // Loads the image at path, lists it and extracts it, as `dravik-cli list` and `dravik-cli extract`

@@ -20,6 +20,7 @@ class TMemoryTarget : public TExtractTarget {
 
   TFileId Existing(const std::string& name) override;
   THandle NewFile(const std::string& name, int& error) override;
+  TFileId FileId(THandle) override { return sinkId_; }
   void FinishFile(THandle file, const std::string& name, const TDirTreeNode& node) override;
   bool EnterFolder(const std::string& name, int& error) override;
   TFileId CurrentFolder(int& error) override;

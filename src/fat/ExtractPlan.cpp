@@ -3,6 +3,7 @@
 #include "fat/ExtractPlan.h"
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 #include "fat/ExtractName.h"
@@ -14,7 +15,7 @@ namespace dravik {
 void ForEachFilePiece(const TFloppyImg& image, const TDirTreeNode& file, const TFilePiece& piece) {
   const uint16_t clusterBytes = image.ClusterBytes;
   if (clusterBytes == 0) return;
-  std::vector<bool> visited(LastChainCluster + 1, false);
+  std::bitset<LastChainCluster + 1> visited;  // on the stack: asked for every file, twice
   const auto size = static_cast<uint32_t>(file.Size);
   uint32_t runAt = 0;
   size_t runBytes = 0;

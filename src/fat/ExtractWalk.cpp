@@ -99,24 +99,29 @@ class TWalk {
     int error = 0;
     const THandle file = target_.NewFile(name, error);
     if (file <= 0) return PassOver(node, TPassOverReason::CreateFailed, error);
-    Remember(FileIdOf(file));
-    int writeError = 0;
-    uint64_t out = 0;
-    ForEachFilePiece(image_, node, [&](uint32_t offset, size_t length) {
+    Remember(target_.FileId(file));
+    // What the copy needs in one place: a function object of two pointers is kept without
+    // allocating, and this runs for every file.
+    struct TCopy {
+      THandle file;
+      uint64_t out = 0;
+      int error = 0;
+    } copy{file};
+    ForEachFilePiece(image_, node, [this, &copy](uint32_t offset, size_t length) {
       // Neighbouring clusters come as one piece: the buffer grows to the longest.
       if (buffer_.size() < length) buffer_.resize(length);
       const size_t got = ReadAt(image_.ImageHandle, offset, buffer_.data(), length);
       errno = 0;
-      if (WriteAt(file, out, buffer_.data(), got) < got) {
-        writeError = errno != 0 ? errno : EIO;
+      if (WriteAt(copy.file, copy.out, buffer_.data(), got) < got) {
+        copy.error = errno != 0 ? errno : EIO;
         return false;
       }
-      out += got;
+      copy.out += got;
       return got == length;  // a chain that runs beyond the end of the image stops there
     });
-    report_.WrittenBytes += out;
+    report_.WrittenBytes += copy.out;
     ++report_.Files;
-    if (writeError != 0) PassOver(node, TPassOverReason::WriteFailed, writeError);
+    if (copy.error != 0) PassOver(node, TPassOverReason::WriteFailed, copy.error);
     target_.FinishFile(file, name, node);
   }
 

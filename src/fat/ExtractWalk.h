@@ -24,6 +24,8 @@ class TExtractTarget {
   // A new file of that name in the current folder, a file or link of that name removed first;
   // FailedHandle, with error, when it cannot be created.
   virtual THandle NewFile(const std::string& name, int& error) = 0;
+  // What a file that NewFile made is, for telling it again under another name.
+  virtual TFileId FileId(THandle file) { return FileIdOf(file); }
   // Gives the file written its node's times and attributes, and closes it.
   virtual void FinishFile(THandle file, const std::string& name, const TDirTreeNode& node) = 0;
   // Opens the folder of that name in the current one, created when missing, never through a
