@@ -64,9 +64,7 @@ std::wstring FinalPathOf(HANDLE handle) {
 bool IsEntryOf(HANDLE handle, const std::wstring& folderFinal, const std::wstring& name) {
   const std::wstring final = FinalPathOf(handle);
   if (final.empty() || folderFinal.empty()) return true;
-  const std::wstring expected = JoinWide(folderFinal.back() == L'\\' ? folderFinal.substr(0, folderFinal.size() - 1)
-                                                                      : folderFinal,
-                                         name);
+  const std::wstring expected = JoinWide(folderFinal, name);
   return CompareStringOrdinal(final.data(), static_cast<int>(final.size()), expected.data(),
                               static_cast<int>(expected.size()), TRUE) == CSTR_EQUAL;
 }
