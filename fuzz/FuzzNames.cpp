@@ -1,7 +1,9 @@
-// Fuzz target: names read from an image as they become file names (LinuxFileName). The input is
-// two names (the first byte says where the first ends); each file name must hold no "/" or NUL,
-// be no dot name, fit a Linux name, read back to its own name unless it had to be shortened, and
-// differ from the other's whenever the names differ.
+// Fuzz target: names read from an image as they become file names (LinuxFileName and
+// WindowsFileName). The input is two names (the first byte says where the first ends); each Linux
+// file name must hold no "/" or NUL, be no dot name, fit a Linux name, read back to its own name
+// unless it had to be shortened, and differ from the other's whenever the names differ; the
+// Windows file names must hold none of the characters Windows refuses and differ, whatever the
+// case of their letters, unless the names differ only in the case of their own letters.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -56,6 +58,32 @@ void Check(const std::string& name, const std::string& fileName) {
   if (name.size() * 3 <= dravik::MaxFileNameBytes || !LooksShortened(fileName)) std::abort();
 }
 
+char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A name with its letters in one case, the letters that stand as characters of their own only,
+// not the second bytes of GBK characters.
+std::string FoldGbkLetters(const std::string& gbk) {
+  std::string folded = gbk;
+  for (size_t i = 0, length; i < folded.size(); i += length) {
+    length = dravik::GbkCharLength(gbk, i);
+    if (length == 1) folded[i] = FoldCase(folded[i]);
+  }
+  return folded;
+}
+
+std::string FoldAscii(std::string text) {
+  for (char& c : text) c = FoldCase(c);
+  return text;
+}
+
+void CheckWindows(const std::string& name, const std::string& fileName) {
+  for (const char c : fileName)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\/").find(c) != std::string_view::npos)
+      std::abort();
+  if (fileName.empty() != name.empty() || fileName.size() > dravik::MaxFileNameBytes) std::abort();
+  if (!fileName.empty() && (fileName.back() == '.' || fileName.back() == ' ')) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,5 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(first, firstFile);
   Check(second, secondFile);
   if ((first == second) != (firstFile == secondFile)) std::abort();
+
+  const std::string firstWindows = dravik::WindowsFileName(first);
+  const std::string secondWindows = dravik::WindowsFileName(second);
+  CheckWindows(first, firstWindows);
+  CheckWindows(second, secondWindows);
+  if (FoldGbkLetters(first) != FoldGbkLetters(second) && FoldAscii(firstWindows) == FoldAscii(secondWindows))
+    std::abort();
   return 0;
 }

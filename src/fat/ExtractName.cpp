@@ -100,7 +100,12 @@ std::string WindowsSafe(const std::string& name) {
   std::string safe;
   for (size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
-    if (RefusedOnWindows(c) || i >= keptEnd || i == deviceMark)
+    // A byte that did not decode as GBK stands as "%XX" (XX 80 or above), and the byte after it
+    // as itself; when that is a letter, Windows would take it for its other case and make two
+    // names of the image one. "%" only ever starts an escape here.
+    const bool afterUndecoded = i >= 3 && name[i - 3] == '%' && name[i - 2] >= '8';
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (RefusedOnWindows(c) || i >= keptEnd || i == deviceMark || (afterUndecoded && letter))
       AppendEscaped(safe, c);
     else
       safe += name[i];

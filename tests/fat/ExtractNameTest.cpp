@@ -37,6 +37,11 @@ TEST(ExtractName, WindowsEscapesEveryHazardAndKeepsEveryOtherName) {
       {"100%", "100%25"},
       {"a%3Ab", "a%253Ab"},
       {std::string("nul\0l", 5), "nul%00l"},
+      // A letter after a byte that did not decode keeps its case apart: A1 64 and A1 44.
+      {"\xA1" "d", "%A1%64"},
+      {"\xA1" "D.txt", "%A1%44.txt"},
+      {"\xA1" "1", "%A11"},
+      {"\xD6\xD0" "d", "中d"},
   };
   for (const Case& c : cases) EXPECT_EQ(WindowsFileName(c.gbk), c.windows) << c.gbk;
 }
