@@ -65,6 +65,17 @@ for command in list "list --json"; do
   "${win_cli[@]}" $command "$scratch/gbk.img" >"$scratch/windows.txt" </dev/null
   same "$command of every GBK pair" "$scratch/linux.txt" "$scratch/windows.txt"
 done
+# Extracted, every one of them is a file of its own, but for the names that a file system blind
+# to case takes for one: GBK's full-width Latin, Greek and Cyrillic letters and Roman numerals
+# (leads A2, A3, A6, A7), which come in both cases.
+"$lin_cli" extract "$scratch/gbk.img" "$scratch/linux-gbk" >/dev/null </dev/null
+"${win_cli[@]}" extract "$scratch/gbk.img" "$scratch/windows-gbk" >"$scratch/gbk.log" 2>&1 </dev/null || true
+if grep "not extracted" "$scratch/gbk.log" | grep -qvE '^dravik-cli: \\LEADA[2367]\\[^:]*: not extracted: its name here is that of another file or folder of the image, already extracted'; then
+  echo "dravik-cli.exe extract lost names of the GBK disk that Windows can keep apart:" >&2
+  grep "not extracted" "$scratch/gbk.log" | head -20 >&2
+  exit 1
+fi
+rm -rf "$scratch/linux-gbk" "$scratch/windows-gbk"
 
 # An image written by mkfs.fat and mtools, extracted three ways: files and folders, contents and
 # modification times must agree (the attributes are checked with Windows calls in test_fat).
