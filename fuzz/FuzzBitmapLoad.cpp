@@ -17,7 +17,7 @@ namespace {
 // Every path of the reader and of the pixel formats is reached by small pictures, while the pages
 // of a large one cost many runs each: inputs whose header asks for more pixels than this are left
 // out, as inputs longer than -max_len are.
-constexpr int64_t MaxPixels = 8 * 1024;
+constexpr int64_t MaxPixels = 32 * 1024;
 
 int64_t DeclaredPixels(const uint8_t* data, size_t size) {
   auto le = [&](size_t at, int bytes) {

@@ -173,6 +173,12 @@ TExtraction ExtractionFor(const uint8_t* data, size_t size) {
   (void)data, (void)size;
   return TExtraction::Both;
 #else
+  // run-all.sh runs the seeds once through both before fuzzing.
+  static const bool both = [] {
+    const char* asked = std::getenv("DRAVIK_FUZZ_EXTRACTION");
+    return asked != nullptr && std::string_view(asked) == "both";
+  }();
+  if (both) return TExtraction::Both;
   const size_t digest = std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size});
   return digest % RealFolderShare == 0 ? TExtraction::Folder : TExtraction::Memory;
 #endif

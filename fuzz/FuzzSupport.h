@@ -23,7 +23,8 @@ std::string MemoryRawImage(const uint8_t* data, size_t size);
 enum class TExtraction { Folder, Memory, Both };
 
 // One input in RealFolderShare goes through a real folder, chosen by a digest of the input so that
-// a failing input fails again when it is run alone. Replay programs run both for every input.
+// a failing input fails again when it is run alone. Replay programs run both for every input, and
+// so does a fuzz target run with DRAVIK_FUZZ_EXTRACTION=both (run-all.sh's pass over the seeds).
 constexpr size_t RealFolderShare = 64;
 TExtraction ExtractionFor(const uint8_t* data, size_t size);
 

@@ -1,6 +1,7 @@
 // Writes the seed folders of the fuzz targets: the sample disk in every format, the hostile
 // images of the tests, the raw images named on the command line (made by mkfs.fat and mcopy),
-// names for the file-name target and mapfiles. Usage: make_fuzz_seeds FOLDER [RAW-IMAGE...]
+// names for the file-name target, mapfiles, and small BMP files of every depth.
+// Usage: make_fuzz_seeds FOLDER [RAW-IMAGE...]
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -67,6 +68,32 @@ uint8_t TypeOf(const TBytes& raw) {
 }
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+void PutLe(TBytes& bytes, uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A BMP of 5 x 3 pixels (an odd width: every row padded) at the given depth, with a colour table
+// up to 8 bits, the 16-bit masks when compression is 3 (bit fields), and varied pixel bytes.
+TBytes SmallBmp(int bits, uint32_t compression) {
+  constexpr int Width = 5, Height = 3;
+  const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+  const uint32_t rowBytes = (Width * bits + 31) / 32 * 4;
+  const uint32_t offset = 14 + 40 + colours * 4 + (compression == 3 ? 12 : 0);
+  TBytes bmp = {'B', 'M'};
+  PutLe(bmp, offset + rowBytes * Height, 4);
+  PutLe(bmp, 0, 4);
+  PutLe(bmp, offset, 4);
+  for (const uint32_t field : {40u, uint32_t{Width}, uint32_t{Height}}) PutLe(bmp, field, 4);
+  PutLe(bmp, 1, 2);
+  PutLe(bmp, static_cast<uint32_t>(bits), 2);
+  for (const uint32_t field : {compression, rowBytes * Height, 2835u, 2835u, colours, 0u}) PutLe(bmp, field, 4);
+  for (uint32_t c = 0; c < colours; ++c) PutLe(bmp, c * 0x010203u & 0xFFFFFF, 4);
+  if (compression == 3)
+    for (const uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu}) PutLe(bmp, mask, 4);
+  for (uint32_t i = 0; i < rowBytes * Height; ++i) bmp.push_back(static_cast<uint8_t>(i * 37 + 11));
+  return bmp;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +104,7 @@ int main(int argc, char** argv) {
   try {
     const std::string out = argv[1];
     for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
-                               "/FuzzReadMapfile"})
+                               "/FuzzReadMapfile", "/FuzzBitmapLoad"})
       if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
 
     std::vector<TSample> raws;
@@ -119,6 +146,11 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < std::size(kinds); ++i) std::fill_n(states.begin() + 100 + 300 * i, 17 + i, kinds[i]);
     const std::string own = dravik::FormatMapfile(states);
     WriteBytes(out + "/FuzzReadMapfile/own.map", TBytes(own.begin(), own.end()));
+
+    // Every depth a BMP file may have, besides the skin's own 4- and 8-bit pictures.
+    for (const int bits : {1, 4, 8, 16, 24, 32})
+      WriteBytes(out + "/FuzzBitmapLoad/small-" + std::to_string(bits) + ".bmp", SmallBmp(bits, 0));
+    WriteBytes(out + "/FuzzBitmapLoad/small-16-bitfields.bmp", SmallBmp(16, 3));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_fuzz_seeds: %s\n", e.what());
     return 1;

@@ -26,6 +26,7 @@ if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null; then
   done
 fi
 "$build/fuzz/make_fuzz_seeds" "$work/seeds" "${mtools_images[@]}"
+cp "$resources"/*.bmp "$work/seeds/FuzzBitmapLoad/"
 
 # Each target with its seed folder and its longest input. Images are trimmed of their zeros,
 # which the targets give back, so that inputs stay small and fast.
@@ -35,7 +36,7 @@ targets=(
   "FuzzLoadHeader $work/seeds/FuzzLoadHeader 65536"
   "FuzzNames $work/seeds/FuzzNames 512"
   "FuzzReadMapfile $work/seeds/FuzzReadMapfile 65536"
-  "FuzzBitmapLoad $resources 65536"
+  "FuzzBitmapLoad $work/seeds/FuzzBitmapLoad 65536"
   "FuzzBitmapEffects $resources 4096"
 )
 
@@ -47,6 +48,15 @@ for line in "${targets[@]}"; do
   regressions=()
   [ -d "$here/regressions/$target" ] && regressions=("$here/regressions/$target")
   echo "== $target for ${seconds}s" >&2
+  # The seeds and regressions first, each extracted both into memory and into a real folder.
+  # (An empty first folder: libFuzzer may copy inputs into it, and the seeds may be the sources'.)
+  mkdir -p "$work/seed-pass/$target"
+  DRAVIK_FUZZ_EXTRACTION=both QT_QPA_PLATFORM=offscreen "$build/fuzz/$target" -runs=0 -max_len="$max_len" \
+    "$work/seed-pass/$target" "$seeds" "${regressions[@]}" </dev/null 2>"$work/$target-seeds.log" || {
+    tail -n 60 "$work/$target-seeds.log" >&2
+    echo "$target failed on a seed or regression (see $work/$target-seeds.log)" >&2
+    exit 1
+  }
   # New inputs go to the first folder; the seeds and regressions are only read.
   QT_QPA_PLATFORM=offscreen "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" "$seeds" "${regressions[@]}" \
