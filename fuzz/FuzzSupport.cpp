@@ -20,6 +20,8 @@
 #include <string_view>
 
 #include "MemoryTarget.h"
+#include "cli/JsonReport.h"
+#include "platform/GbkText.h"
 #include "session/FloppyImg.h"
 
 namespace dravik::fuzz {
@@ -187,11 +189,19 @@ TExtraction ExtractionFor(const uint8_t* data, size_t size) {
 void RunSession(const std::string& path, TExtraction extraction) {
   Scratch();  // the working folder must be on the tmpfs before the session makes it
   TFloppyImg image;
-  image.TestInfo = [](TFloppyImg*, const std::string&) {};
+  // The runs through a real folder do the whole of what the command-line program does: every line
+  // converted as it prints it, the JSON of `list` and `info` (which would cost most of the run for
+  // every input, as the library it is built with is all inline), the extraction.
+  const bool whole = extraction != TExtraction::Memory;
+  image.TestInfo = [whole](TFloppyImg*, const std::string& line) {
+    if (whole) GbkToUtf8(line);
+  };
   if (image.LoadImage(path) == LoadNothing) return;
   image.ListTree(image.Root.get());
   if (extraction != TExtraction::Folder) ExtractIntoMemory(image);
-  if (extraction != TExtraction::Memory) {
+  if (whole) {
+    TreeJson(image.Root.get()).dump();
+    BootJson(image.Boot).dump();
     image.ExtractTree(image.Root.get(), FreshFolder());
     CheckTotal(image.LastExtract);
   }
