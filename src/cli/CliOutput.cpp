@@ -11,7 +11,13 @@
 namespace dravik {
 
 void TCliOutput::Line(const std::string& gbkLine) const {
-  std::string text = encoding_ == TTextEncoding::Gbk ? gbkLine : GbkToUtf8(gbkLine);
+  // One buffer for every line: a listing prints thousands.
+  std::string& text = line_;
+  text.clear();
+  if (encoding_ == TTextEncoding::Gbk)
+    text += gbkLine;
+  else
+    AppendUtf8OfGbk(text, gbkLine);
   // A log line may hold "\r\n" (the window shows two lines): one terminal line per piece.
   for (size_t cr = text.find("\r\n"); cr != std::string::npos; cr = text.find("\r\n", cr)) text.erase(cr, 1);
   if (text.empty() || text.back() != '\n') text += '\n';

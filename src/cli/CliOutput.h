@@ -24,6 +24,7 @@ class TCliOutput {
 
  private:
   TTextEncoding encoding_;
+  mutable std::string line_;
 };
 
 }  // namespace dravik

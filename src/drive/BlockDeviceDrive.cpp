@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,8 +19,6 @@
 namespace dravik {
 
 namespace {
-// Direct I/O wants buffers aligned to the page, not only to the sector.
-constexpr size_t DirectIoAlignment = 4096;
 constexpr size_t ChunkBytes = ChunkSectors * SectorSize;
 
 int OpenDevice(const std::string& path, int access) {
@@ -91,18 +90,22 @@ TSectorStatus TBlockDeviceDrive::Transfer(char /*Drive*/, uint32_t FirstSector, 
   if (IsRead && beyondEnd) return StatusDataError;
   if (!IsRead && beyondEnd && !regularFile_) return StatusDataError;
 
-  if (!IsRead) std::memcpy(aligned_, Buffer, length);
+  // Direct I/O wants memory aligned to the page, not only to the sector: a caller's chunk buffer
+  // is used as it is, anything else goes through ours.
+  const bool direct = reinterpret_cast<uintptr_t>(Buffer) % DirectIoAlignment == 0;
+  uint8_t* const io = direct ? Buffer : aligned_;
+  if (!IsRead && !direct) std::memcpy(aligned_, Buffer, length);
   size_t done = 0;
   while (done < length) {
-    const ssize_t moved = IsRead ? pread(fd_, aligned_ + done, length - done, static_cast<off_t>(offset + done))
-                                 : pwrite(fd_, aligned_ + done, length - done, static_cast<off_t>(offset + done));
+    const ssize_t moved = IsRead ? pread(fd_, io + done, length - done, static_cast<off_t>(offset + done))
+                                 : pwrite(fd_, io + done, length - done, static_cast<off_t>(offset + done));
     if (moved < 0 && errno == EINTR) continue;
     if (moved < 0) return StatusFromErrno(errno, IsRead);
     // A short count inside the medium is a run that failed somewhere in it.
     if (moved == 0) return StatusDataError;
     done += static_cast<size_t>(moved);
   }
-  if (IsRead) std::memcpy(Buffer, aligned_, length);
+  if (IsRead && !direct) std::memcpy(Buffer, aligned_, length);
   return StatusOk;
 }
 

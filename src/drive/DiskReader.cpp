@@ -4,7 +4,7 @@
 // of the first FAT copy is taken from the second copy. Each sector's outcome goes to the host's sink.
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "drive/DiskSize.h"
 #include "session/FloppyImg.h"
@@ -29,7 +29,8 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     return false;
   }
 
-  std::vector<uint8_t> buffer(ChunkSectors * SectorSize);
+  const auto chunk = std::make_unique_for_overwrite<TChunkBuffer>();
+  uint8_t* const buffer = chunk->Bytes;
   uint16_t chunkCount = DefaultChunkCount;
   uint16_t chunkIndex = 0;
   bool goOn = true;
@@ -44,12 +45,12 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     if (sectors == 0) break;
     const uint32_t first = static_cast<uint32_t>(chunkIndex) * ChunkSectors;
 
-    if (TransferSectors(*device, Drive, first, sectors, buffer.data(), true) == StatusOk) {
+    if (TransferSectors(*device, Drive, first, sectors, buffer, true) == StatusOk) {
       Tell(sink, first, sectors, SectorState::Good);
     } else {
       for (uint16_t k = 0; k < sectors; ++k) {
         const uint32_t s = first + k;
-        uint8_t* slot = buffer.data() + static_cast<size_t>(k) * SectorSize;
+        uint8_t* slot = buffer + static_cast<size_t>(k) * SectorSize;
         const TSectorStatus status = TransferSectors(*device, Drive, s, 1, slot, true);
         // What a failed read leaves in the slot is not the sector: it is stored as zeros.
         if (status != StatusOk) std::memset(slot, 0, SectorSize);
@@ -81,10 +82,10 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     }
 
     const size_t bytes = static_cast<size_t>(sectors) * SectorSize;
-    WriteAt(ImageFile, written, buffer.data(), bytes);
+    WriteAt(ImageFile, written, buffer, bytes);
     written += bytes;
     if (chunkIndex == 0) {
-      CopyBootParams(Boot, buffer.data());
+      CopyBootParams(Boot, buffer);
       chunkCount = LearnDiskSize(Boot, chunkCount);
       if (sink) sink->SetSectorCount(std::max<uint32_t>(SectorsToMove(Boot, chunkCount), sectors));
     }

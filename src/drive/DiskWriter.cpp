@@ -3,7 +3,7 @@
 // outcome goes to the host's sink.
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "drive/DiskSize.h"
 #include "session/FloppyImg.h"
@@ -31,7 +31,8 @@ bool TFloppyImg::WriteDisk(THandle ImageFile, char Drive) {
 
   const int64_t size = HandleSize(ImageFile);
   const uint64_t chunkBytes = ChunkSectors * SectorSize;
-  std::vector<uint8_t> buffer(chunkBytes);
+  const auto chunk = std::make_unique_for_overwrite<TChunkBuffer>();
+  uint8_t* const buffer = chunk->Bytes;
   uint16_t chunkCount = size > 0 ? static_cast<uint16_t>((static_cast<uint64_t>(size) + chunkBytes - 1) / chunkBytes)
                                  : DefaultChunkCount;
   uint16_t chunkIndex = 0;
@@ -54,21 +55,21 @@ bool TFloppyImg::WriteDisk(THandle ImageFile, char Drive) {
     if (sectors == 0) break;
     const size_t bytes = static_cast<size_t>(sectors) * SectorSize;
     // Sectors the file does not cover are written as zeros, not as the previous chunk's bytes.
-    std::memset(buffer.data(), 0, bytes);
-    ReadAt(ImageFile, static_cast<uint64_t>(first) * SectorSize, buffer.data(), bytes);
+    std::memset(buffer, 0, bytes);
+    ReadAt(ImageFile, static_cast<uint64_t>(first) * SectorSize, buffer, bytes);
     if (chunkIndex == 0) {
-      CopyBootParams(Boot, buffer.data());
+      CopyBootParams(Boot, buffer);
       chunkCount = LearnDiskSize(Boot, chunkCount);
       Plan(sink, planned, chunkCount > 1 ? (chunkCount - 1u) * ChunkSectors + sectorsOf(chunkCount - 1) : sectors);
     }
 
-    if (TransferSectors(*device, Drive, first, sectors, buffer.data(), false) == StatusOk) {
+    if (TransferSectors(*device, Drive, first, sectors, buffer, false) == StatusOk) {
       if (sink) sink->SetState(first, sectors, SectorState::Written);
     } else {
       for (uint16_t k = 0; k < sectors; ++k) {
         const uint32_t s = first + k;
         const TSectorStatus status =
-            TransferSectors(*device, Drive, s, 1, buffer.data() + static_cast<size_t>(k) * SectorSize, false);
+            TransferSectors(*device, Drive, s, 1, buffer + static_cast<size_t>(k) * SectorSize, false);
         if (sink) sink->SetState(s, 1, status == StatusOk ? SectorState::Written : SectorState::Failed);
         if (status == StatusOk || !OnErro) continue;
         OnErro(this, s, status, ErrorText(status), goOn);

@@ -15,12 +15,20 @@ namespace dravik {
 constexpr uint32_t SectorSize = SectorBytes;
 constexpr uint32_t ChunkSectors = 120;  // one whole-disk transfer chunk: 61,440 bytes
 
+// Memory for one chunk, aligned to the page as direct I/O wants it: a back-end moves a chunk held
+// here without copying it through memory of its own.
+constexpr size_t DirectIoAlignment = 4096;
+struct alignas(DirectIoAlignment) TChunkBuffer {
+  uint8_t Bytes[ChunkSectors * SectorSize];
+};
+
 class TDriveBackend {
  public:
   virtual ~TDriveBackend() = default;
   // Opens the drive named by the letter; false when it cannot be used.
   virtual bool Open(char Drive, bool ForWrite) = 0;
-  // Moves Count sectors (1 to 120) between Buffer and the disk; 0 when the whole run moved.
+  // Moves Count sectors (1 to 120) between Buffer and the disk; 0 when the whole run moved. After a
+  // read that failed, Buffer holds nothing that can be trusted.
   virtual TSectorStatus Transfer(char Drive, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer, bool IsRead) = 0;
   virtual void Close() = 0;
   // After a failed Open: the device and the reason, in one line.

@@ -73,13 +73,14 @@ void TFloppyImg::BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Ent
 
   auto longName = [&](const TScan& scan, size_t opening, size_t n) {
     std::string name;
+    name.reserve(n * LongNameUnitsPerEntry);
     for (size_t k = opening + n; k-- > opening;) {
       const uint8_t* entry = Slot(scan, k);
       for (uint8_t at : LongNameUnitOffsets) {
         uint16_t unit = LoadLe16(entry + at);
         if (unit >= 1 && unit <= 255)
           name += static_cast<char>(unit);
-        else
+        else if (unit != 0 && unit != 0xFFFF)  // the end of the name and the filling after it give nothing
           name += UnicodeToGbk(unit);
       }
     }

@@ -22,17 +22,23 @@ void ForEachInListOrder(const TDirTreeNode* node, const std::function<void(const
   }
 }
 
-std::string NodePath(const TDirTreeNode& node, char separator) {
-  // Measured first and filled from the end: one allocation, however deep the node.
+void AppendNodePath(std::string& text, const TDirTreeNode& node, char separator) {
+  // Measured first and filled from the end: at most one allocation, however deep the node.
   size_t length = 0;
   for (const TDirTreeNode* n = &node; n != nullptr; n = n->Parent) length += n->Name.size() + 1;
-  std::string path(length - 1, separator);
-  size_t end = path.size();
+  const size_t start = text.size();
+  text.resize(start + length - 1, separator);
+  size_t end = text.size();
   for (const TDirTreeNode* n = &node; n != nullptr; n = n->Parent) {
     end -= n->Name.size();
-    path.replace(end, n->Name.size(), n->Name);
-    if (end > 0) --end;  // the separator before it, already in place
+    text.replace(end, n->Name.size(), n->Name);
+    if (end > start) --end;  // the separator before it, already in place
   }
+}
+
+std::string NodePath(const TDirTreeNode& node, char separator) {
+  std::string path;
+  AppendNodePath(path, node, separator);
   return path;
 }
 
@@ -40,6 +46,12 @@ TDateParts TFloppyImg::SplitFatDateTime(uint32_t Stamp) const { return SplitDosS
 
 namespace {
 void AppendNumber(std::string& text, int64_t value) {
+  // Months, days, hours, minutes and seconds: most numbers of a line have one or two digits.
+  if (value >= 0 && value < 100) {
+    if (value >= 10) text += static_cast<char>('0' + value / 10);
+    text += static_cast<char>('0' + value % 10);
+    return;
+  }
   char digits[20];
   text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
@@ -86,7 +98,9 @@ void TFloppyImg::ListTree(const TDirTreeNode* Node) {
     AppendDateTime(line, SplitFatDateTime(n.WriteStamp));
     line += "  ";
     // A name must neither drive the terminal nor forge a line of its own.
-    line += VisibleControls(NodePath(n, '\\'));
+    const size_t pathStart = line.size();
+    AppendNodePath(line, n, '\\');
+    MakeControlsVisible(line, pathStart);
     Report(line);
   });
 }

@@ -16,5 +16,7 @@ void ForEachInListOrder(const TDirTreeNode* node, const std::function<void(const
 // The names from below the root down to node, each ended by separator, the last one without:
 // "\SUB\README.TXT" with "\" for a node two levels down; empty for the root.
 std::string NodePath(const TDirTreeNode& node, char separator);
+// The same path added to the end of text.
+void AppendNodePath(std::string& text, const TDirTreeNode& node, char separator);
 
 }  // namespace dravik

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace dravik {
 
@@ -100,17 +101,31 @@ uint32_t Decode(TConverter& converter, std::string_view sequence) {
 }
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk) {
+namespace {
+// The length of the run of bytes below 0x80 that starts at i, eight bytes at a time.
+size_t AsciiRunEnd(std::string_view text, size_t i) {
+  constexpr uint64_t HighBits = 0x8080808080808080u;
+  for (uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & HighBits) != 0) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
+}  // namespace
+
+void AppendUtf8OfGbk(std::string& out, std::string_view gbk) {
   // Opening a converter loads its tables: keep one per thread.
   thread_local TConverter converter("UTF-8", "GBK");
-  if (!converter.Ready()) return std::string(gbk);
-  std::string out;
-  out.reserve(gbk.size() + gbk.size() / 2);
+  if (!converter.Ready()) {
+    out += gbk;
+    return;
+  }
+  out.reserve(out.size() + gbk.size() + gbk.size() / 2);
   for (size_t i = 0; i < gbk.size();) {
     const auto lead = static_cast<unsigned char>(gbk[i]);
     if (lead < 0x80) {  // GBK's single bytes below 0x80 are ASCII: copied as a run
-      size_t end = i + 1;
-      while (end < gbk.size() && static_cast<unsigned char>(gbk[end]) < 0x80) ++end;
+      const size_t end = AsciiRunEnd(gbk, i);
       out.append(gbk, i, end - i);
       i = end;
       continue;
@@ -135,6 +150,11 @@ std::string GbkToUtf8(std::string_view gbk) {
     out.append(utf8, entry >> 24);
     i += length;
   }
+}
+
+std::string GbkToUtf8(std::string_view gbk) {
+  std::string out;
+  AppendUtf8OfGbk(out, gbk);
   return out;
 }
 

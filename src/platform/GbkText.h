@@ -22,6 +22,8 @@ inline size_t GbkCharLength(std::string_view text, size_t i) {
 
 // Bytes that do not decode as GBK come out as "%XX" each, so the result is always valid UTF-8.
 std::string GbkToUtf8(std::string_view gbk);
+// The same, added to the end of out (a caller that converts line after line keeps one buffer).
+void AppendUtf8OfGbk(std::string& out, std::string_view gbk);
 
 // Characters that GBK cannot hold come out as "?".
 std::string Utf8ToGbk(std::string_view utf8);

@@ -45,6 +45,8 @@ std::string GbkToUtf8(std::string_view gbk) {
   return out + WideToUtf8(wide);
 }
 
+void AppendUtf8OfGbk(std::string& out, std::string_view gbk) { out += GbkToUtf8(gbk); }
+
 std::string Utf8ToGbk(std::string_view utf8) {
   // One character at a time: a character outside the BMP is two UTF-16 units but one "?".
   const std::wstring wide = Utf8ToWide(utf8);

@@ -11,5 +11,7 @@ namespace dravik {
 // byte stays. In GBK and in UTF-8 these bytes are never part of a longer character, so the text
 // may be in either.
 std::string VisibleControls(std::string_view text);
+// The same in place, for the bytes of text from position from on.
+void MakeControlsVisible(std::string& text, size_t from);
 
 }  // namespace dravik

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace dravik {
 
@@ -23,7 +24,9 @@ TVerifyResult VerifyWrite(TFloppyImg& Image, THandle ImageFile, char Drive, cons
 
   const uint32_t total = static_cast<uint32_t>(written.size());
   const auto chunks = static_cast<int32_t>((total + ChunkSectors - 1) / ChunkSectors);
-  std::vector<uint8_t> expected(ChunkSectors * SectorSize), back(ChunkSectors * SectorSize);
+  std::vector<uint8_t> expected(ChunkSectors * SectorSize);
+  const auto readBack = std::make_unique_for_overwrite<TChunkBuffer>();
+  uint8_t* const back = readBack->Bytes;
   bool goOn = true;
   auto settle = [&](uint32_t s, SectorState state, TSectorStatus status) {
     if (Sink) Sink->SetState(s, 1, state);
@@ -45,11 +48,11 @@ TVerifyResult VerifyWrite(TFloppyImg& Image, THandle ImageFile, char Drive, cons
     if (any) {
       std::fill(expected.begin(), expected.end(), 0);
       ReadAt(ImageFile, static_cast<uint64_t>(first) * SectorSize, expected.data(), count * SectorSize);
-      const bool whole = Image.TransferSectors(*device, Drive, first, count, back.data(), true) == StatusOk;
+      const bool whole = Image.TransferSectors(*device, Drive, first, count, back, true) == StatusOk;
       for (uint16_t k = 0; k < count && goOn; ++k) {
         const uint32_t s = first + k;
         if (written[s] != SectorState::Written) continue;
-        uint8_t* slot = back.data() + static_cast<size_t>(k) * SectorSize;
+        uint8_t* slot = back + static_cast<size_t>(k) * SectorSize;
         // A run that failed somewhere is read again sector by sector, as the reader does.
         const TSectorStatus status = whole ? StatusOk : Image.TransferSectors(*device, Drive, s, 1, slot, true);
         const bool same = status == StatusOk &&

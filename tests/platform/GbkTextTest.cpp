@@ -73,9 +73,15 @@ TEST(GbkText, RemembersEveryCharacterAsIconvReadsIt) {
     for (int trail = 0; trail <= 0xFF; ++trail) texts.push_back({'x', static_cast<char>(lead), static_cast<char>(trail)});
   }
   std::mt19937 random(20261215);
+  // Short texts of mostly high bytes, and longer ones of mostly ASCII, whose runs are taken eight
+  // bytes at a time.
   for (int n = 0; n < 20000; ++n) {
-    std::string text(1 + random() % 12, '\0');
-    for (char& c : text) c = static_cast<char>(random() % 4 == 0 ? random() % 0x80 : 0x80 + random() % 0x80);
+    const bool mostlyAscii = n % 2 == 1;
+    std::string text(1 + random() % (mostlyAscii ? 40 : 12), '\0');
+    for (char& c : text) {
+      const bool ascii = mostlyAscii ? random() % 8 != 0 : random() % 4 == 0;
+      c = static_cast<char>(ascii ? random() % 0x80 : 0x80 + random() % 0x80);
+    }
     texts.push_back(text);
   }
   for (int pass = 0; pass < 2; ++pass)
