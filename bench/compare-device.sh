@@ -13,6 +13,7 @@ passes=${3:-3}
 work=$(mktemp -d /tmp/dravik-device-XXXXXX)
 loops=()
 cleanup() {
+  [ -n "${console_level:-}" ] && echo "$console_level" >/proc/sys/kernel/printk
   for l in "${loops[@]}"; do losetup -d "$l" 2>/dev/null || true; done
   [ -n "${faulty:-}" ] && losetup -d "$faulty" 2>/dev/null || true
   if mountpoint -q "$work/mnt" 2>/dev/null; then umount "$work/mnt"; fi
@@ -21,6 +22,12 @@ cleanup() {
 }
 trap cleanup EXIT
 export TMPDIR="$work"
+# Every failed read makes the kernel log an I/O error, and a machine whose console is a serial line
+# (virtual machines) prints each one there: 2 ms a line, for whichever program comes first in the
+# kernel's five-second allowance of ten lines. That would weigh the rescues by chance, so during the
+# run only emergencies reach the console; the kernel's log still records every line.
+console_level=$(awk '{ print $1 }' /proc/sys/kernel/printk)
+echo 1 >/proc/sys/kernel/printk
 "$build/bench/make_full_image" "$work/full.img"
 loop=$(losetup -f --show "$work/full.img")
 loops+=("$loop")
@@ -75,13 +82,17 @@ rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took
   shift
   rm -f "$work/$name.img" "$work/$name.img.map"
   mount_faulty
+  # Both programs end with fsync: neither should wait for what the one before left unwritten.
+  sync
   start=$(date +%s%N)
   "$@" >/dev/null 2>&1 || true
   end=$(date +%s%N)
   unmount_faulty
   eval "took_$name=\$((took_$name + end - start))"
+  echo $((end - start)) >>"$work/times.$name"
   eval "lost_$name=$(missing "$work/$name.img")"
 }
+median() { sort -n "$1" | awk '{ t[NR] = $1 } END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }'; }
 dravik_rescue() {
   "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" || true
   "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" --resume --passes "$passes"
@@ -94,4 +105,7 @@ for ((i = 0; i < runs; i++)); do
   rescue gnu gnu_rescue
 done
 ratio "dravik read + resume" "$took_dravik" "$took_gnu" "ddrescue -d -r $passes"
+# A rescue now and then takes three or four times as long, for either program alike: the medians
+# say which is faster without them.
+runs=1 ratio "  median of the runs" "$(median "$work/times.dravik")" "$(median "$work/times.gnu")" "median of the runs"
 echo "sectors still missing of 25 damaged: dravik-cli $lost_dravik, ddrescue $lost_gnu (5 are hard)"

@@ -1,8 +1,7 @@
 // Writing sector states as a GNU ddrescue mapfile: the text, and putting it on disk whole (a new
 // file beside the map, swapped in for it), so that a map is never found half written.
+#include <algorithm>
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/FileHandle.h"
@@ -13,47 +12,58 @@
 namespace dravik {
 namespace {
 
-char StatusOf(SectorState state) {
-  switch (state) {
-    case SectorState::Good:
-    case SectorState::Repaired:
-    case SectorState::Written:
-    case SectorState::Verified: return '+';
-    case SectorState::Bad:
-    case SectorState::Failed:
-    case SectorState::Mismatch: return '-';
-    case SectorState::NotTried:
-    case SectorState::NotWritten: return '?';
-  }
-  return '?';
+// The status character of each state, by the state's value.
+constexpr char StatusOf[] = {
+    '?',  // NotTried
+    '+',  // Good
+    '+',  // Repaired
+    '-',  // Bad
+    '+',  // Written
+    '-',  // Failed
+    '?',  // NotWritten
+    '+',  // Verified
+    '-',  // Mismatch
+};
+static_assert(sizeof StatusOf == static_cast<size_t>(SectorState::Mismatch) + 1, "a status for every state");
+
+// "0x" and the value in upper-case hex, at least eight digits, as ddrescue writes positions.
+void AppendHex(std::string& text, uint64_t value) {
+  char digits[16];
+  int count = 0;
+  do {
+    digits[count++] = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  text += "0x";
+  text.append(static_cast<size_t>(std::max(0, 8 - count)), '0');
+  while (count > 0) text += digits[--count];
 }
 
 }  // namespace
 
 std::string FormatMapfile(const SectorStates& States) {
+  const size_t sectors = States.size();
+  auto status = [&States](size_t i) { return StatusOf[static_cast<uint8_t>(States[i])]; };
   // ddrescue resumes copying at the first sector not tried; with none left the rescue is finished.
-  uint64_t currentPos = 0;
-  char currentStatus = '+';
-  for (size_t i = 0; i < States.size(); ++i)
-    if (StatusOf(States[i]) == '?') {
-      currentPos = static_cast<uint64_t>(i) * SectorBytes;
-      currentStatus = '?';
-      break;
-    }
+  size_t firstNotTried = 0;
+  while (firstNotTried < sectors && status(firstNotTried) != '?') ++firstNotTried;
+  const bool finished = firstNotTried == sectors;
   std::string text =
       "# Mapfile. Created by Dravik\n"
       "# current_pos  current_status  current_pass\n";
-  char line[96];
-  std::snprintf(line, sizeof line, "0x%08" PRIX64 "     %c               1\n", currentPos, currentStatus);
-  text += line;
+  AppendHex(text, finished ? 0 : static_cast<uint64_t>(firstNotTried) * SectorBytes);
+  text += finished ? "     +               1\n" : "     ?               1\n";
   text += "#      pos        size  status\n";
-  for (size_t first = 0; first < States.size();) {
-    const char status = StatusOf(States[first]);
+  for (size_t first = 0; first < sectors;) {
+    const char runStatus = status(first);
     size_t end = first + 1;
-    while (end < States.size() && StatusOf(States[end]) == status) ++end;
-    std::snprintf(line, sizeof line, "0x%08" PRIX64 "  0x%08" PRIX64 "  %c\n", static_cast<uint64_t>(first) * SectorBytes,
-                  static_cast<uint64_t>(end - first) * SectorBytes, status);
-    text += line;
+    while (end < sectors && status(end) == runStatus) ++end;
+    AppendHex(text, static_cast<uint64_t>(first) * SectorBytes);
+    text += "  ";
+    AppendHex(text, static_cast<uint64_t>(end - first) * SectorBytes);
+    text += "  ";
+    text += runStatus;
+    text += '\n';
     first = end;
   }
   return text;

@@ -80,6 +80,20 @@ TEST_F(Mapfile, DdrescuelogAcceptsWhatWeWriteAndWeReadItBack) {
     EXPECT_EQ(entry.path().filename(), "a.img.map") << "the new file was renamed over the map";
 }
 
+TEST(MapfileText, IsWrittenAsGnuDdrescueWritesIt) {
+  SectorStates states(Sectors144, S::Good);
+  states[19] = S::Bad;
+  std::fill(states.begin() + 2000, states.end(), S::NotTried);
+  EXPECT_EQ(FormatMapfile(states),
+            "# Mapfile. Created by Dravik\n# current_pos  current_status  current_pass\n"
+            "0x000FA000     ?               1\n#      pos        size  status\n"
+            "0x00000000  0x00002600  +\n0x00002600  0x00000200  -\n0x00002800  0x000F7800  +\n"
+            "0x000FA000  0x0006E000  ?\n");
+  EXPECT_EQ(FormatMapfile(SectorStates(1, S::Verified)),
+            "# Mapfile. Created by Dravik\n# current_pos  current_status  current_pass\n"
+            "0x00000000     +               1\n#      pos        size  status\n0x00000000  0x00000200  +\n");
+}
+
 TEST_F(Mapfile, ReadsMapsThatGnuDdrescueWrites) {
   testing::WriteFile(dir / "disk.img", std::vector<uint8_t>(Sectors144 * 512, 0xF6));
   // A copy stopped after 200 sectors: the rest is not tried.
