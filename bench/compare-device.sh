@@ -33,24 +33,31 @@ loop=$(losetup -f --show "$work/full.img")
 loops+=("$loop")
 
 source "$(dirname "$0")/timing.sh"
-ratio() {  # ratio LABEL OURS THEIRS THEIR_LABEL
-  awk -v o="$2" -v t="$3" -v n="$runs" -v a="$1" -v b="$4" 'BEGIN {
-    printf "%-28s %9.3f ms   %-34s %9.3f ms   ratio %.2f\n", a, o / n / 1e6, b, t / n / 1e6, o / t }'
+ratio() {  # ratio LABEL OURS THEIRS THEIR_LABEL [TOTAL_OURS TOTAL_THEIRS]: per-run times and their ratio
+  awk -v o="$2" -v t="$3" -v a="$1" -v b="$4" -v to="${5:-}" -v tt="${6:-}" 'BEGIN {
+    printf "%-28s %9.3f ms   %-34s %9.3f ms   ratio %.2f", a, o / 1e6, b, t / 1e6, o / t
+    if (to != "") printf "   (totals %.2f)", to / tt
+    printf "\n" }'
+}
+compare() {  # compare LABEL OURS THEIR_LABEL THEIRS: medians of alternate runs, and the totals' ratio
+  side_by_side "$2" "$4"
+  ratio "$1" "$ours_median" "$theirs_median" "$3" "$ours_total" "$theirs_total"
 }
 
 # Both reads leave the image in a file; `read` then opens it as the window does (load, list,
-# report), which the last line sets beside dd followed by `dravik-cli open` of dd's copy.
-ours=$(elapsed "$build/src/dravik-cli" read --device "$loop")
-theirs=$(elapsed dd if="$loop" of="$work/dd.img" bs=61440 iflag=direct)
-ratio "dravik-cli read" "$ours" "$theirs" "dd bs=61440 iflag=direct to a file"
-theirs=$(elapsed sh -c "dd if='$loop' of='$work/dd.img' bs=61440 iflag=direct 2>/dev/null && '$build/src/dravik-cli' open '$work/dd.img'")
-ratio "dravik-cli read" "$ours" "$theirs" "dd to a file + dravik-cli open"
-ours=$(elapsed "$build/src/dravik-cli" write --no-verify --device "$loop" "$work/full.img")
-theirs=$(elapsed dd if="$work/full.img" of="$loop" bs=61440 oflag=direct)
-ratio "dravik-cli write --no-verify" "$ours" "$theirs" "dd bs=61440 oflag=direct (write)"
-ours=$(elapsed "$build/src/dravik-cli" write --device "$loop" "$work/full.img")
-theirs=$(elapsed sh -c "dd if='$work/full.img' of='$loop' bs=61440 oflag=direct && dd if='$loop' of=/dev/null bs=61440 iflag=direct")
-ratio "dravik-cli write (verified)" "$ours" "$theirs" "dd write + dd read back"
+# report), which the second line sets beside dd followed by `dravik-cli open` of dd's copy.
+dravik_read() { "$build/src/dravik-cli" read --device "$loop"; }
+dd_read() { dd if="$loop" of="$work/dd.img" bs=61440 iflag=direct; }
+dd_read_open() { dd_read && "$build/src/dravik-cli" open "$work/dd.img"; }
+dravik_write() { "$build/src/dravik-cli" write --no-verify --device "$loop" "$work/full.img"; }
+dd_write() { dd if="$work/full.img" of="$loop" bs=61440 oflag=direct; }
+dravik_write_verified() { "$build/src/dravik-cli" write --device "$loop" "$work/full.img"; }
+dd_write_read_back() { dd_write && dd if="$loop" of=/dev/null bs=61440 iflag=direct; }
+echo "medians of $runs runs of each, the two programs taking turns"
+compare "dravik-cli read" dravik_read "dd bs=61440 iflag=direct to a file" dd_read
+compare "dravik-cli read" dravik_read "dd to a file + dravik-cli open" dd_read_open
+compare "dravik-cli write --no-verify" dravik_write "dd bs=61440 oflag=direct (write)" dd_write
+compare "dravik-cli write (verified)" dravik_write_verified "dd write + dd read back" dd_write_read_back
 
 if [ ! -x "$build/tests/bad-sector-fs" ] || ! command -v ddrescue >/dev/null; then
   echo "rescue comparison skipped: needs tests/bad-sector-fs (libfuse3) and ddrescue (gddrescue)" >&2
@@ -84,15 +91,15 @@ rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took
   mount_faulty
   # Both programs end with fsync: neither should wait for what the one before left unwritten.
   sync
-  start=$(date +%s%N)
+  start=$((${EPOCHREALTIME/[.,]/} * 1000))
   "$@" >/dev/null 2>&1 || true
-  end=$(date +%s%N)
+  end=$((${EPOCHREALTIME/[.,]/} * 1000))
   unmount_faulty
   eval "took_$name=\$((took_$name + end - start))"
   echo $((end - start)) >>"$work/times.$name"
   eval "lost_$name=$(missing "$work/$name.img")"
 }
-median() { sort -n "$1" | awk '{ t[NR] = $1 } END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }'; }
+median() { sum_and_median <"$1" | awk '{ print $2 }'; }
 dravik_rescue() {
   "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" || true
   "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" --resume --passes "$passes"
@@ -104,8 +111,6 @@ for ((i = 0; i < runs; i++)); do
   rescue dravik dravik_rescue
   rescue gnu gnu_rescue
 done
-ratio "dravik read + resume" "$took_dravik" "$took_gnu" "ddrescue -d -r $passes"
-# A rescue now and then takes three or four times as long, for either program alike: the medians
-# say which is faster without them.
-runs=1 ratio "  median of the runs" "$(median "$work/times.dravik")" "$(median "$work/times.gnu")" "median of the runs"
+ratio "dravik read + resume" "$(median "$work/times.dravik")" "$(median "$work/times.gnu")" "ddrescue -d -r $passes" \
+  "$took_dravik" "$took_gnu"
 echo "sectors still missing of 25 damaged: dravik-cli $lost_dravik, ddrescue $lost_gnu (5 are hard)"

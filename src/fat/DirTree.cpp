@@ -55,18 +55,30 @@ void TFloppyImg::BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Ent
     std::vector<uint8_t> buffer;
     size_t slots = 0;
     bool pastEnd = false;
+    // Clusters that follow each other in the image are read together: one call for a folder
+    // written in one piece.
+    size_t runStart = 0;
+    uint64_t runOffset = 0;
+    auto readRun = [&] {
+      if (buffer.size() > runStart) ReadAt(Image, runOffset, buffer.data() + runStart, buffer.size() - runStart);
+    };
     for (uint16_t c : chain) {
       uint32_t offset = ClusterOffset(c);
       // A cluster wholly beyond the end of the file would read as zeros, which end the scan:
       // it is counted but needs no memory.
       pastEnd = pastEnd || imageSize < 0 || offset >= static_cast<uint64_t>(imageSize);
       if (!pastEnd) {
-        size_t at = buffer.size();
+        const size_t at = buffer.size();
+        if (at == runStart || offset != runOffset + (at - runStart)) {
+          readRun();
+          runStart = at;
+          runOffset = offset;
+        }
         buffer.resize(at + ClusterBytes, 0);
-        ReadAt(Image, offset, buffer.data() + at, ClusterBytes);
       }
       slots += slotsPerCluster;
     }
+    readRun();
     node.Size = static_cast<int32_t>(slots);
     return buffer;
   };
