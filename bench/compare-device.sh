@@ -27,7 +27,7 @@ export TMPDIR="$work"
 # kernel's five-second allowance of ten lines. That would weigh the rescues by chance, so during the
 # run only emergencies reach the console; the kernel's log still records every line.
 console_level=$(awk '{ print $1 }' /proc/sys/kernel/printk)
-echo 1 >/proc/sys/kernel/printk
+echo 1 2>/dev/null >/proc/sys/kernel/printk || console_level=  # a container may not allow it
 "$build/bench/make_full_image" "$work/full.img"
 loop=$(losetup -f --show "$work/full.img")
 loops+=("$loop")
