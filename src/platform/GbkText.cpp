@@ -79,9 +79,6 @@ class TConverter {
   iconv_t cd_;
 };
 
-}  // namespace
-
-namespace {
 // What each GBK sequence of a byte 0x80 or above (one byte, or a pair) decodes to, found through
 // iconv the first time it is met: its UTF-8 bytes, at most three as GBK holds only characters of
 // the basic plane, lowest first, with their count in the top byte. A listing converts the same few
@@ -99,9 +96,7 @@ uint32_t Decode(TConverter& converter, std::string_view sequence) {
   for (size_t k = 0; k < length; ++k) entry |= uint32_t{static_cast<unsigned char>(utf8[k])} << (8 * k);
   return entry;
 }
-}  // namespace
 
-namespace {
 // The length of the run of bytes below 0x80 that starts at i, eight bytes at a time.
 size_t AsciiRunEnd(std::string_view text, size_t i) {
   constexpr uint64_t HighBits = 0x8080808080808080u;
