@@ -4,7 +4,6 @@
 
 #include <iconv.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -37,10 +36,9 @@ class TConverter {
     return outSize - outLeft;
   }
 
-  // At a sequence that does not convert, onBad writes its stand-in and the conversion goes on
-  // after skipOnBad input bytes (0: after one UTF-8 character).
-  template <typename OnBad>
-  std::string Convert(std::string_view text, size_t skipOnBad, OnBad onBad) {
+  // UTF-8 text converted whole; a character that does not convert becomes "?" and the
+  // conversion goes on after it.
+  std::string ConvertUtf8(std::string_view text) {
     std::string out;
     if (!Ready()) {
       out.assign(text);
@@ -58,8 +56,8 @@ class TConverter {
       out.append(chunk, sizeof chunk - outLeft);
       if (rc != static_cast<size_t>(-1) || (err == E2BIG)) continue;
       // EILSEQ or EINVAL: an undecodable or truncated sequence.
-      size_t skip = std::min(inLeft, SkipLength(in, inLeft, skipOnBad));
-      onBad(std::string_view(in, skip), out);
+      const size_t skip = Utf8CharLength(in, inLeft);
+      out += '?';
       in += skip;
       inLeft -= skip;
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -68,9 +66,8 @@ class TConverter {
   }
 
  private:
-  static size_t SkipLength(const char* in, size_t inLeft, size_t skipOnBad) {
-    if (skipOnBad != 0) return skipOnBad;
-    // One UTF-8 character: the lead byte and its continuation bytes.
+  // One UTF-8 character: the lead byte and its continuation bytes.
+  static size_t Utf8CharLength(const char* in, size_t inLeft) {
     size_t n = 1;
     while (n < inLeft && (static_cast<unsigned char>(in[n]) & 0xC0) == 0x80) ++n;
     return n;
@@ -155,7 +152,7 @@ std::string GbkToUtf8(std::string_view gbk) {
 
 std::string Utf8ToGbk(std::string_view utf8) {
   thread_local TConverter converter("GBK", "UTF-8");
-  return converter.Convert(utf8, 0, [](std::string_view, std::string& out) { out += '?'; });
+  return converter.ConvertUtf8(utf8);
 }
 
 }  // namespace dravik
