@@ -33,10 +33,15 @@ std::string CheckFolder(const std::string& path, bool& ownedByAnother) {
   if (fd < 0) {
     const int openError = errno;
     struct stat link {};
-    const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    return isLink                  ? path + ": refusing a working folder that is a symbolic link"
-           : openError == ENOTDIR ? path + ": the working folder is not a folder"
-                                  : path + ": " + std::strerror(openError);
+    const bool known = lstat(path.c_str(), &link) == 0;
+    if (known && S_ISLNK(link.st_mode)) return path + ": refusing a working folder that is a symbolic link";
+    if (openError == ENOTDIR) return path + ": the working folder is not a folder";
+    // Another user's private folder (root's, after a read through sudo) cannot even be opened.
+    if (openError == EACCES && known && S_ISDIR(link.st_mode) && link.st_uid != geteuid()) {
+      ownedByAnother = true;
+      return path + ": refusing a working folder owned by another user";
+    }
+    return path + ": " + std::strerror(openError);
   }
   std::string error;
   struct stat st {};

@@ -110,6 +110,21 @@ TEST_F(PlantedWorkFolderTest, AFolderOfAnotherUserIsPassedForOneOfOurOwn) {
       << taken.err;
 }
 
+TEST_F(PlantedWorkFolderTest, AnotherUsersPrivateFolderIsPassedForOneOfOurOwn) {
+  // As root leaves it after a read through sudo: closed to everyone else.
+  ASSERT_EQ(chmod(Work().c_str(), 0700), 0);
+  const testing::TCommandResult run = RunAsNobody();
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Stat(Work() + "-65534").st_uid, 65534u);
+
+  // Our own name taken by another user's private folder is refused by name.
+  ASSERT_EQ(chown((Work() + "-65534").c_str(), 0, 0), 0);
+  const testing::TCommandResult taken = RunAsNobody();
+  EXPECT_EQ(taken.exitCode, 1);
+  EXPECT_NE(taken.err.find("~DiskImage~-65534: refusing a working folder owned by another user"), std::string::npos)
+      << taken.err;
+}
+
 TEST_F(PlantedWorkFolderTest, AnOwnOpenFolderIsMadePrivateAndThePlantedFileIsReplaced) {
   ASSERT_EQ(chown(Work().c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(Work().c_str(), 0777), 0);
