@@ -2,18 +2,25 @@
 # Reads and writes a 1.44 MB loop device with dravik-cli beside `dd bs=61440` with direct I/O (a
 # read beside dd copying the device to a file, a verified write beside dd writing and dd reading
 # back), and rescues a device with flaky and hard sectors with `read` + `read --resume --passes N`
-# beside GNU `ddrescue -d -r N` (when installed), as whole processes; prints each time, the ratios
-# and the sectors recovered. Needs root.
+# beside GNU `ddrescue -d -r N` (when installed), as whole processes; prints the times, their
+# ratios and what each rescue got, over all runs. Needs root; one run at a time.
 # Usage: bench/compare-device.sh [BUILD_DIR] [RUNS] [PASSES]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
 passes=${3:-3}
 [ "$(id -u)" -eq 0 ] || { echo "needs root for loop devices" >&2; exit 1; }
+# One run at a time: two would time each other, and each changes the kernel's console level.
+state=/run/dravik-compare-device
+[ -d /run ] || state=/tmp/dravik-compare-device
+exec 9>"$state.lock"
+flock -n 9 || { echo "another bench/compare-device.sh is running" >&2; exit 1; }
 work=$(mktemp -d /tmp/dravik-device-XXXXXX)
 loops=()
 cleanup() {
-  [ -n "${console_level:-}" ] && echo "$console_level" >/proc/sys/kernel/printk
+  if [ -f "$state.console" ]; then
+    cat "$state.console" >/proc/sys/kernel/printk && rm -f "$state.console"
+  fi
   for l in "${loops[@]}"; do losetup -d "$l" 2>/dev/null || true; done
   [ -n "${faulty:-}" ] && losetup -d "$faulty" 2>/dev/null || true
   if mountpoint -q "$work/mnt" 2>/dev/null; then umount "$work/mnt"; fi
@@ -25,9 +32,13 @@ export TMPDIR="$work"
 # Every failed read makes the kernel log an I/O error, and a machine whose console is a serial line
 # (virtual machines) prints each one there: 2 ms a line, for whichever program comes first in the
 # kernel's five-second allowance of ten lines. That would weigh the rescues by chance, so during the
-# run only emergencies reach the console; the kernel's log still records every line.
-console_level=$(awk '{ print $1 }' /proc/sys/kernel/printk)
-echo 1 2>/dev/null >/proc/sys/kernel/printk || console_level=  # a container may not allow it
+# run only emergencies reach the console; the kernel's log still records every line. The level to
+# go back to is kept in a file until it is restored, so that a run that was killed (and could not
+# restore it) is mended by the next one.
+[ -f "$state.console" ] || awk '{ print $1 }' /proc/sys/kernel/printk >"$state.console"
+if ! echo 1 2>/dev/null >/proc/sys/kernel/printk; then  # a container may not allow it
+  rm -f "$state.console"
+fi
 "$build/bench/make_full_image" "$work/full.img"
 loop=$(losetup -f --show "$work/full.img")
 loops+=("$loop")
@@ -40,6 +51,10 @@ ratio() {  # ratio LABEL OURS THEIRS THEIR_LABEL [TOTAL_OURS TOTAL_THEIRS]: per-
     printf "\n" }'
 }
 compare() {  # compare LABEL OURS THEIR_LABEL THEIRS: medians of alternate runs, and the totals' ratio
+  # One untimed run of each first, and nothing left for the kernel to write out from before.
+  "$2" >/dev/null 2>&1 || true
+  "$4" >/dev/null 2>&1 || true
+  sync
   side_by_side "$2" "$4"
   ratio "$1" "$ours_median" "$theirs_median" "$3" "$ours_total" "$theirs_total"
 }
@@ -77,14 +92,20 @@ mount_faulty() {
 }
 unmount_faulty() {
   losetup -d "$faulty"
+  faulty=
   umount "$work/mnt"
   wait "$fuse_pid" 2>/dev/null || true
   fuse_pid=
 }
-missing() {  # sectors of $1 that differ from the sound image
-  cmp -l "$work/full.img" "$1" 2>/dev/null | awk '{ print int(($1 - 1) / 512) }' | uniq | wc -l
+# What each rescue got, told by its map (what a user goes by) and checked against the disk: the
+# sectors the map does not call good, and the sectors it calls good that are not as on the disk.
+not_good() { ddrescuelog -b512 -l'?*/-' "$1" | wc -l; }
+wrong_good() {  # wrong_good IMAGE MAP
+  comm -12 <(cmp -l "$work/full.img" "$1" 2>/dev/null | awk '{ print int(($1 - 1) / 512) }' | uniq | sort) \
+           <(ddrescuelog -b512 -l+ "$2" | sort) | wc -l
 }
-rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took_NAME, sets lost_NAME
+span() { sort -n "$1" | awk 'NR == 1 { low = $1 } { high = $1 } END { print (low == high ? low : low " to " high) }'; }
+rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took_NAME and to the tallies
   local name=$1 start end
   shift
   rm -f "$work/$name.img" "$work/$name.img.map"
@@ -97,7 +118,8 @@ rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took
   unmount_faulty
   eval "took_$name=\$((took_$name + end - start))"
   echo $((end - start)) >>"$work/times.$name"
-  eval "lost_$name=$(missing "$work/$name.img")"
+  not_good "$work/$name.img.map" >>"$work/bad.$name"
+  wrong_good "$work/$name.img" "$work/$name.img.map" >>"$work/wrong.$name"
 }
 median() { sum_and_median <"$1" | awk '{ print $2 }'; }
 dravik_rescue() {
@@ -113,4 +135,5 @@ for ((i = 0; i < runs; i++)); do
 done
 ratio "dravik read + resume" "$(median "$work/times.dravik")" "$(median "$work/times.gnu")" "ddrescue -d -r $passes" \
   "$took_dravik" "$took_gnu"
-echo "sectors still missing of 25 damaged: dravik-cli $lost_dravik, ddrescue $lost_gnu (5 are hard)"
+echo "sectors left not good in the map, of 25 damaged (5 are hard): dravik-cli $(span "$work/bad.dravik"), ddrescue $(span "$work/bad.gnu")"
+echo "sectors good in the map but not as on the disk: dravik-cli $(span "$work/wrong.dravik"), ddrescue $(span "$work/wrong.gnu")"
