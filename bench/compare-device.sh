@@ -10,6 +10,7 @@ build=${1:-build}
 runs=${2:-10}
 passes=${3:-3}
 [ "$(id -u)" -eq 0 ] || { echo "needs root for loop devices" >&2; exit 1; }
+[[ $runs =~ ^[1-9][0-9]*$ && $passes =~ ^[0-9]+$ ]] || { echo "usage: $0 [BUILD_DIR] [RUNS] [PASSES]" >&2; exit 2; }
 # One run at a time: two would time each other, and each changes the kernel's console level.
 state=/run/dravik-compare-device
 [ -d /run ] || state=/tmp/dravik-compare-device
@@ -18,16 +19,26 @@ flock -n 9 || { echo "another bench/compare-device.sh is running" >&2; exit 1; }
 work=$(mktemp -d /tmp/dravik-device-XXXXXX)
 loops=()
 cleanup() {
+  set +e
   if [ -f "$state.console" ]; then
     cat "$state.console" >/proc/sys/kernel/printk && rm -f "$state.console"
   fi
-  for l in "${loops[@]}"; do losetup -d "$l" 2>/dev/null || true; done
-  [ -n "${faulty:-}" ] && losetup -d "$faulty" 2>/dev/null || true
-  if mountpoint -q "$work/mnt" 2>/dev/null; then umount "$work/mnt"; fi
-  [ -n "${fuse_pid:-}" ] && wait "$fuse_pid" 2>/dev/null || true
+  # A run stopped in the middle of a rescue: the programs still reading let go of the device first.
+  local busy
+  busy=$(ps -o pid=,comm= --ppid $$ | awk '$2 == "dravik-cli" || $2 == "ddrescue" || $2 == "dd" { print $1 }')
+  [ -n "$busy" ] && kill $busy 2>/dev/null && sleep 0.3
+  for l in "${loops[@]}"; do losetup -d "$l" 2>/dev/null; done
+  [ -n "${faulty:-}" ] && losetup -d "$faulty" 2>/dev/null
+  if mountpoint -q "$work/mnt" 2>/dev/null; then
+    umount "$work/mnt" 2>/dev/null || { sleep 1; umount "$work/mnt" 2>/dev/null; } || umount -l "$work/mnt"
+  fi
+  [ -n "${fuse_pid:-}" ] && wait "$fuse_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Interrupted or terminated, the run stops and cleans up.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 export TMPDIR="$work"
 # Every failed read makes the kernel log an I/O error, and a machine whose console is a serial line
 # (virtual machines) prints each one there: 2 ms a line, for whichever program comes first in the
@@ -85,7 +96,8 @@ for i in $(seq 0 19); do faults+=("$((97 + i * 139)):flaky=$((2 + i % 4))"); don
 for s in 333 1201 1202 2222 2800; do faults+=("$s"); done
 mkdir "$work/mnt"
 mount_faulty() {
-  "$build/tests/bad-sector-fs" "$work/full.img" "$work/mnt" "${faults[@]}" 2>/dev/null &
+  # Without the lock's descriptor: a helper left behind by a killed run must not hold the lock.
+  "$build/tests/bad-sector-fs" "$work/full.img" "$work/mnt" "${faults[@]}" 2>/dev/null 9>&- &
   fuse_pid=$!
   for _ in $(seq 50); do [ -e "$work/mnt/disk.img" ] && break; sleep 0.1; done
   faulty=$(losetup --direct-io=on -f --show "$work/mnt/disk.img")
@@ -100,8 +112,10 @@ unmount_faulty() {
 # What each rescue got, told by its map (what a user goes by) and checked against the disk: the
 # sectors the map does not call good, and the sectors it calls good that are not as on the disk.
 not_good() { ddrescuelog -b512 -l'?*/-' "$1" | wc -l; }
-wrong_good() {  # wrong_good IMAGE MAP
-  comm -12 <(cmp -l "$work/full.img" "$1" 2>/dev/null | awk '{ print int(($1 - 1) / 512) }' | uniq | sort) \
+wrong_good() {  # wrong_good IMAGE MAP; a sector past the end of IMAGE is not as on the disk either
+  local held=$(($(stat -c %s "$1" 2>/dev/null || echo 0) / 512)) disk=$(($(stat -c %s "$work/full.img") / 512))
+  comm -12 <({ cmp -l "$work/full.img" "$1" 2>/dev/null | awk '{ print int(($1 - 1) / 512) }' | uniq
+               seq "$held" $((disk - 1)); } | sort -u) \
            <(ddrescuelog -b512 -l+ "$2" | sort) | wc -l
 }
 span() { sort -n "$1" | awk 'NR == 1 { low = $1 } { high = $1 } END { print (low == high ? low : low " to " high) }'; }
@@ -113,8 +127,14 @@ rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took
   # Both programs end with fsync: neither should wait for what the one before left unwritten.
   sync
   start=$((${EPOCHREALTIME/[.,]/} * 1000))
-  "$@" >/dev/null 2>&1 || true
+  local status=0
+  "$@" >/dev/null 2>&1 || status=$?
   end=$((${EPOCHREALTIME/[.,]/} * 1000))
+  # ddrescue takes Ctrl-C itself and ends with 130: the run stops there, not counting that rescue.
+  if [ "$status" -gt 128 ]; then
+    echo "a rescue was interrupted" >&2
+    exit 130
+  fi
   unmount_faulty
   eval "took_$name=\$((took_$name + end - start))"
   echo $((end - start)) >>"$work/times.$name"

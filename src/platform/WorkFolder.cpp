@@ -34,13 +34,13 @@ std::string CheckFolder(const std::string& path, bool& ownedByAnother) {
     const int openError = errno;
     struct stat link {};
     const bool known = lstat(path.c_str(), &link) == 0;
+    // Another user's private folder (root's, after a read through sudo) cannot even be opened, and
+    // anyone can leave a file or a link of that name in a shared /tmp: the name is theirs.
+    ownedByAnother = known && link.st_uid != geteuid();
     if (known && S_ISLNK(link.st_mode)) return path + ": refusing a working folder that is a symbolic link";
-    if (openError == ENOTDIR) return path + ": the working folder is not a folder";
-    // Another user's private folder (root's, after a read through sudo) cannot even be opened.
-    if (openError == EACCES && known && S_ISDIR(link.st_mode) && link.st_uid != geteuid()) {
-      ownedByAnother = true;
-      return path + ": refusing a working folder owned by another user";
-    }
+    if (openError == ENOTDIR || (known && !S_ISDIR(link.st_mode)))
+      return path + ": the working folder is not a folder";
+    if (ownedByAnother) return path + ": refusing a working folder owned by another user";
     return path + ": " + std::strerror(openError);
   }
   std::string error;

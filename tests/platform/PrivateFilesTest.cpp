@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "platform/FileHandle.h"
@@ -110,12 +111,21 @@ TEST_F(PlantedWorkFolderTest, AFolderOfAnotherUserIsPassedForOneOfOurOwn) {
       << taken.err;
 }
 
-TEST_F(PlantedWorkFolderTest, AnotherUsersPrivateFolderIsPassedForOneOfOurOwn) {
-  // As root leaves it after a read through sudo: closed to everyone else.
+TEST_F(PlantedWorkFolderTest, AnotherUsersPrivateFolderFileOrLinkIsPassedForOneOfOurOwn) {
+  // A private folder, as root leaves it after a read through sudo: closed to everyone else.
   ASSERT_EQ(chmod(Work().c_str(), 0700), 0);
-  const testing::TCommandResult run = RunAsNobody();
+  testing::TCommandResult run = RunAsNobody();
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(Stat(Work() + "-65534").st_uid, 65534u);
+  // A file or a link that someone left under the name in the shared folder.
+  std::filesystem::remove_all(Work());
+  testing::WriteFile(Work(), {'x'});
+  run = RunAsNobody();
+  EXPECT_EQ(run.exitCode, 0) << "a file: " << run.err;
+  std::filesystem::remove(Work());
+  ASSERT_EQ(symlink((dir_ / "elsewhere").c_str(), Work().c_str()), 0);
+  run = RunAsNobody();
+  EXPECT_EQ(run.exitCode, 0) << "a link: " << run.err;
 
   // Our own name taken by another user's private folder is refused by name.
   ASSERT_EQ(chown((Work() + "-65534").c_str(), 0, 0), 0);
