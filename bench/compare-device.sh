@@ -9,11 +9,13 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
 passes=${3:-3}
-[ "$(id -u)" -eq 0 ] || { echo "needs root for loop devices" >&2; exit 1; }
 [[ $runs =~ ^[1-9][0-9]*$ && $passes =~ ^[0-9]+$ ]] || { echo "usage: $0 [BUILD_DIR] [RUNS] [PASSES]" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root for loop devices" >&2; exit 1; }
 # One run at a time: two would time each other, and each changes the kernel's console level.
 state=/run/dravik-compare-device
 [ -d /run ] || state=/tmp/dravik-compare-device
+# The lock is descriptor 9; every program started is given none, so that one left running by a
+# killed run does not hold it.
 exec 9>"$state.lock"
 flock -n 9 || { echo "another bench/compare-device.sh is running" >&2; exit 1; }
 work=$(mktemp -d /tmp/dravik-device-XXXXXX)
@@ -32,6 +34,8 @@ cleanup() {
   if mountpoint -q "$work/mnt" 2>/dev/null; then
     umount "$work/mnt" 2>/dev/null || { sleep 1; umount "$work/mnt" 2>/dev/null; } || umount -l "$work/mnt"
   fi
+  # A helper stopped before it mounted, or left by a lazy unmount, would never end by itself.
+  [ -n "${fuse_pid:-}" ] && kill "$fuse_pid" 2>/dev/null
   [ -n "${fuse_pid:-}" ] && wait "$fuse_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -63,8 +67,8 @@ ratio() {  # ratio LABEL OURS THEIRS THEIR_LABEL [TOTAL_OURS TOTAL_THEIRS]: per-
 }
 compare() {  # compare LABEL OURS THEIR_LABEL THEIRS: medians of alternate runs, and the totals' ratio
   # One untimed run of each first, and nothing left for the kernel to write out from before.
-  "$2" >/dev/null 2>&1 || true
-  "$4" >/dev/null 2>&1 || true
+  "$2" 9>&- >/dev/null 2>&1 || true
+  "$4" 9>&- >/dev/null 2>&1 || true
   sync
   side_by_side "$2" "$4"
   ratio "$1" "$ours_median" "$theirs_median" "$3" "$ours_total" "$theirs_total"
@@ -128,12 +132,16 @@ rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took
   sync
   start=$((${EPOCHREALTIME/[.,]/} * 1000))
   local status=0
-  "$@" >/dev/null 2>&1 || status=$?
+  "$@" 9>&- >/dev/null 2>&1 || status=$?
   end=$((${EPOCHREALTIME/[.,]/} * 1000))
   # ddrescue takes Ctrl-C itself and ends with 130: the run stops there, not counting that rescue.
   if [ "$status" -gt 128 ]; then
-    echo "a rescue was interrupted" >&2
+    echo "a rescue was interrupted or died (status $status)" >&2
     exit 130
+  fi
+  if [ ! -s "$work/$name.img.map" ]; then
+    echo "a rescue left no map: $* (status $status)" >&2
+    exit 1
   fi
   unmount_faulty
   eval "took_$name=\$((took_$name + end - start))"
@@ -142,8 +150,10 @@ rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took
   wrong_good "$work/$name.img" "$work/$name.img.map" >>"$work/wrong.$name"
 }
 median() { sum_and_median <"$1" | awk '{ print $2 }'; }
-dravik_rescue() {
-  "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" || true
+dravik_rescue() {  # the first read ends with 1 when sectors stayed bad; beyond 128 it was stopped
+  local status=0
+  "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" || status=$?
+  [ "$status" -le 128 ] || return "$status"
   "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" --resume --passes "$passes"
 }
 gnu_rescue() { ddrescue -d -r "$passes" "$faulty" "$work/gnu.img" "$work/gnu.img.map"; }

@@ -11,17 +11,18 @@ elapsed() {  # elapsed COMMAND...: nanoseconds for $runs runs, output and errors
 
 # side_by_side OURS THEIRS: runs the two shell functions $runs times each, alternately, so that a
 # slow spell of the machine falls on both; sets {ours,theirs}_{total,median} in nanoseconds.
-# The clock is bash's own, read without starting a process.
+# The clock is bash's own, read without starting a process. The programs get no descriptor 9
+# (a caller's lock).
 side_by_side() {
   local i start end
   local -a a=() b=()
   for ((i = 0; i < runs; i++)); do
     start=${EPOCHREALTIME/[.,]/}
-    "$1" >/dev/null 2>&1 || true
+    "$1" 9>&- >/dev/null 2>&1 || true
     end=${EPOCHREALTIME/[.,]/}
     a+=($(((end - start) * 1000)))
     start=${EPOCHREALTIME/[.,]/}
-    "$2" >/dev/null 2>&1 || true
+    "$2" 9>&- >/dev/null 2>&1 || true
     end=${EPOCHREALTIME/[.,]/}
     b+=($(((end - start) * 1000)))
   done
