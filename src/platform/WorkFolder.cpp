@@ -23,6 +23,15 @@ std::string TemporaryFolder() {
   return base == "/" ? std::string() : base;
 }
 
+// The user's own cache folder: $XDG_CACHE_HOME, else $HOME/.cache; empty when neither is known.
+std::string CacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return cache;
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache";
+  return {};
+}
+
 // Checks (and, when it is ours, mends) the folder at path, creating it when missing.
 std::string CheckFolder(const std::string& path, bool& ownedByAnother) {
   ownedByAnother = false;
@@ -70,6 +79,16 @@ TWorkFolder PrepareWorkFolder() {
     // keeps a folder of their own beside it instead of being locked out.
     folder.Path = base + "-" + std::to_string(geteuid());
     folder.Error = CheckFolder(folder.Path, ownedByAnother);
+  }
+  const std::string cache = CacheFolder();
+  if (ownedByAnother && !cache.empty()) {
+    // Anyone can take both names in a shared folder: the user's own cache folder is the last
+    // resort. Where that cannot be had either, the shared folder's reason is the one to hear.
+    mkdir(cache.c_str(), 0700);
+    mkdir((cache + "/dravik").c_str(), 0700);
+    TWorkFolder own{cache + "/dravik/" + WorkFolderName, {}};
+    own.Error = CheckFolder(own.Path, ownedByAnother);
+    if (own.Error.empty()) folder = own;
   }
   return folder;
 }

@@ -12,9 +12,11 @@ struct TWorkFolder {
 };
 
 // $TMPDIR (else /tmp) + "/~DiskImage~", created with mode 0700 when missing. Refused when it is a
-// symbolic link or not a folder; when another user owns it, "~DiskImage~-UID" beside it is used
-// instead (checked the same way): files we create there must stay ours. A folder of our own that
-// others can write to is made private (0700) again.
+// symbolic link or not a folder; when another user owns it (a folder, file or link), "~DiskImage~-UID"
+// beside it is used instead (checked the same way): files we create there must stay ours. When
+// that name is another user's too, "dravik/~DiskImage~" in the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache). A folder of our own that others can write to is made private
+// (0700) again.
 TWorkFolder PrepareWorkFolder();
 
 }  // namespace dravik

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "platform/FileHandle.h"
@@ -67,23 +69,33 @@ TEST(SameFile, RecognisesOtherPathFormsAndHardLinks) {
   CloseHandle(h);
 }
 
+// The temporary and cache folders point into a scratch folder; the user's own are never touched.
 class WorkFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    hadTmp_ = old != nullptr;
-    if (hadTmp_) oldTmp_ = old;
+    for (const char* name : {"TMPDIR", "XDG_CACHE_HOME", "HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+    }
     setenv("TMPDIR", (tmp_.Path() + "//").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (tmp_ / "cache").c_str(), 1);
+    unsetenv("HOME");
   }
   void TearDown() override {
-    if (hadTmp_)
-      setenv("TMPDIR", oldTmp_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
+    for (const TSaved& v : saved_) {
+      if (v.had)
+        setenv(v.name.c_str(), v.value.c_str(), 1);
+      else
+        unsetenv(v.name.c_str());
+    }
   }
+  struct TSaved {
+    std::string name;
+    bool had;
+    std::string value;
+  };
   TScratchDir tmp_;
-  bool hadTmp_ = false;
-  std::string oldTmp_;
+  std::vector<TSaved> saved_;
 };
 
 TEST_F(WorkFolderTest, CreatesAPrivateFolderAndKeepsAnExistingOne) {
@@ -110,7 +122,10 @@ TEST_F(WorkFolderTest, RefusesASymbolicLinkAndPassesAFolderOfAnotherUserForItsOw
   const TWorkFolder own = PrepareWorkFolder();
   EXPECT_EQ(own.Error, "");
   EXPECT_EQ(own.Path, tmp_ / ("~DiskImage~-" + std::to_string(geteuid())));
+  // Both names another user's: the cache folder, and without one, the refusal.
   ASSERT_EQ(chown(own.Path.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(PrepareWorkFolder().Path, tmp_ / "cache/dravik/~DiskImage~");
+  unsetenv("XDG_CACHE_HOME");
   EXPECT_NE(PrepareWorkFolder().Error.find("another user"), std::string::npos);
 }
 

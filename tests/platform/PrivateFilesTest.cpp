@@ -85,9 +85,14 @@ class PlantedWorkFolderTest : public ::testing::Test {
   }
   std::string Shared() const { return dir_ / "shared"; }
   std::string Work() const { return Shared() + "/~DiskImage~"; }
-  testing::TCommandResult RunAsNobody() const {
-    return testing::RunCommand({"runuser", "-u", "nobody", "--", "env", "TMPDIR=" + Shared(), DRAVIK_CLI, "info",
-                                dir_ / "track.img"});
+  // Without a cache folder of its own, as nobody has none, unless one is given.
+  testing::TCommandResult RunAsNobody(const std::string& cacheHome = "") const {
+    std::vector<std::string> command = {"runuser", "-u", "nobody", "--", "env", "-u", "XDG_CACHE_HOME",
+                                        "HOME=/nonexistent", "TMPDIR=" + Shared()};
+    if (!cacheHome.empty()) command.push_back("XDG_CACHE_HOME=" + cacheHome);
+    for (const std::string& arg : {std::string(DRAVIK_CLI), std::string("info"), dir_ / "track.img"})
+      command.push_back(arg);
+    return testing::RunCommand(command);
   }
   TScratchDir dir_;
 };
@@ -127,12 +132,20 @@ TEST_F(PlantedWorkFolderTest, AnotherUsersPrivateFolderFileOrLinkIsPassedForOneO
   run = RunAsNobody();
   EXPECT_EQ(run.exitCode, 0) << "a link: " << run.err;
 
-  // Our own name taken by another user's private folder is refused by name.
+  // Our own name taken by another user's private folder as well: the user's own cache folder, and
+  // where there is none, the refusal by name.
   ASSERT_EQ(chown((Work() + "-65534").c_str(), 0, 0), 0);
   const testing::TCommandResult taken = RunAsNobody();
   EXPECT_EQ(taken.exitCode, 1);
   EXPECT_NE(taken.err.find("~DiskImage~-65534: refusing a working folder owned by another user"), std::string::npos)
       << taken.err;
+  ASSERT_EQ(mkdir((dir_ / "cache").c_str(), 0700), 0);
+  ASSERT_EQ(chown((dir_ / "cache").c_str(), 65534, 65534), 0);
+  run = RunAsNobody(dir_ / "cache");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const struct stat cached = Stat(dir_ / "cache/dravik/~DiskImage~");
+  EXPECT_EQ(cached.st_uid, 65534u);
+  EXPECT_EQ(cached.st_mode & 07777, 0700u);
 }
 
 TEST_F(PlantedWorkFolderTest, AnOwnOpenFolderIsMadePrivateAndThePlantedFileIsReplaced) {
