@@ -83,12 +83,17 @@ TWorkFolder PrepareWorkFolder() {
   const std::string cache = CacheFolder();
   if (ownedByAnother && !cache.empty()) {
     // Anyone can take both names in a shared folder: the user's own cache folder is the last
-    // resort. Where that cannot be had either, the shared folder's reason is the one to hear.
+    // resort. Its "dravik" folder is checked like the working folder inside it, as the user's
+    // cache folder may itself be shared; the cache folder is the user's, whatever it is.
     mkdir(cache.c_str(), 0700);
-    mkdir((cache + "/dravik").c_str(), 0700);
-    TWorkFolder own{cache + "/dravik/" + WorkFolderName, {}};
-    own.Error = CheckFolder(own.Path, ownedByAnother);
-    if (own.Error.empty()) folder = own;
+    const std::string parent = cache + "/dravik";
+    const TWorkFolder own{parent + "/" + WorkFolderName, {}};
+    std::string error = CheckFolder(parent, ownedByAnother);
+    if (error.empty()) error = CheckFolder(own.Path, ownedByAnother);
+    if (error.empty())
+      folder = own;
+    else
+      folder.Error += "; " + error;
   }
   return folder;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,35 @@ TEST_F(WorkFolderTest, RefusesASymbolicLinkAndPassesAFolderOfAnotherUserForItsOw
   // Both names another user's: the cache folder, and without one, the refusal.
   ASSERT_EQ(chown(own.Path.c_str(), 65534, 65534), 0);
   EXPECT_EQ(PrepareWorkFolder().Path, tmp_ / "cache/dravik/~DiskImage~");
+  const std::string cacheHome = tmp_ / "cache";
   unsetenv("XDG_CACHE_HOME");
   EXPECT_NE(PrepareWorkFolder().Error.find("another user"), std::string::npos);
+
+  // The cache folder's "dravik" is held to the same rules: our own open one is made private, and
+  // a link or another user's folder there is refused, naming both places tried.
+  setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
+  const std::string parent = cacheHome + "/dravik";
+  ASSERT_EQ(chmod(parent.c_str(), 0777), 0);
+  EXPECT_EQ(PrepareWorkFolder().Error, "");
+  struct stat st {};
+  ASSERT_EQ(lstat(parent.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  std::filesystem::remove_all(parent);
+  ASSERT_EQ(mkdir((tmp_ / "elsewhere/inside").c_str(), 0777), 0);
+  ASSERT_EQ(symlink((tmp_ / "elsewhere/inside").c_str(), parent.c_str()), 0);
+  TWorkFolder refused = PrepareWorkFolder();
+  EXPECT_NE(refused.Error.find("~DiskImage~-" + std::to_string(geteuid()) + ": refusing"), std::string::npos)
+      << refused.Error;
+  EXPECT_NE(refused.Error.find("cache/dravik: refusing a working folder that is a symbolic link"), std::string::npos)
+      << refused.Error;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp_ / "elsewhere/inside")) << "written through the link";
+  ASSERT_EQ(unlink(parent.c_str()), 0);
+  ASSERT_EQ(mkdir(parent.c_str(), 0777), 0);
+  ASSERT_EQ(chown(parent.c_str(), 65534, 65534), 0);
+  refused = PrepareWorkFolder();
+  EXPECT_NE(refused.Error.find("cache/dravik: refusing a working folder owned by another user"), std::string::npos)
+      << refused.Error;
+  EXPECT_FALSE(std::filesystem::exists(parent + "/~DiskImage~")) << "made inside another user's folder";
 }
 
 }  // namespace
