@@ -63,6 +63,11 @@ THandle CreateFresh(const std::string& path, int* error) {
   return fd < 0 ? FailedHandle : fd;
 }
 
+bool IsSoleOwnFile(THandle handle) {
+  struct stat st {};
+  return handle > 0 && fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
 THandle OpenForUpdate(const std::string& path, int* error) {
   int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd >= 0) fd = KeepAwayFromStandardStreams(fd);

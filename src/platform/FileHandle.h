@@ -26,6 +26,11 @@ THandle CreateFresh(const std::string& path, int* error);
 // sectors into an image). On failure returns FailedHandle and sets *error.
 THandle OpenForUpdate(const std::string& path, int* error);
 
+// Whether the open file is the user's alone: a regular file of the user's, known by no other name
+// (on Windows: by no other name). A file found in a folder that others could once write to may
+// have been planted there, or be another user's file under a second name.
+bool IsSoleOwnFile(THandle handle);
+
 // Makes the file at least size bytes long, the bytes added zeros; false when it cannot.
 bool GrowTo(THandle handle, uint64_t size);
 

@@ -48,6 +48,12 @@ THandle OpenForReading(const std::string& path, int* error) {
   return HandleToInt(file);
 }
 
+bool IsSoleOwnFile(THandle handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return handle > 0 && GetFileInformationByHandle(IntToHandle(handle), &info) && info.nNumberOfLinks == 1 &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
 THandle CreateFresh(const std::string& path, int* error) {
   // Opened without following a link and emptied only once it is known to be a plain file.
   HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,

@@ -8,6 +8,7 @@
 
 #include "drive/DiskSize.h"
 #include "drive/SectorErrorLog.h"
+#include "platform/FileHandle.h"
 
 namespace dravik {
 
@@ -128,6 +129,11 @@ TResumeResult ResumeRead(TFloppyImg& Image, const std::string& ImagePath, char D
     return result;
   }
   result.Refusal = CheckImageAgainstStates(ImagePath, HandleSize(file), initial);
+  // The working folder's image is written into where it stands: it must be ours alone, not a file
+  // planted (or linked) there while the folder was open to others.
+  if (result.Refusal.empty() && ImagePath == Image.WorkDir + "/a.img" && !IsSoleOwnFile(file))
+    result.Refusal = ImagePath + ": not this user's own file (another owner, or another name for it); read without "
+                                 "--resume to start afresh";
   std::unique_ptr<TDriveBackend> device =
       result.Refusal.empty() && Image.MakeDrive ? Image.MakeDrive(Image.PlatformId) : nullptr;
   const bool opened = device && device->Open(Drive, false);

@@ -3,6 +3,8 @@
 // a stopped read completed, and a drive that vanishes leaving map and image in agreement.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "drive/SectorErrorLog.h"
 #include "fixtures/SimulatedDrive.h"
@@ -117,6 +119,33 @@ TEST_F(ResumeReadTest, GoodSectorsAreNeverReadAgainAndAStoppedReadIsCompleted) {
     EXPECT_GE(disk_->transfers[i].first, 2700u);
     EXPECT_EQ(disk_->transfers[i].count, 1);
   }
+}
+
+TEST_F(ResumeReadTest, TheWorkingImageIsCompletedOnlyWhenItIsOursAlone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a second name for a file: the POSIX case";
+#endif
+  disk_->badSectors = {700};
+  FirstRead();
+  disk_->badSectors.clear();
+  // Another name for the working folder's image, as someone could have made while the folder was
+  // open to others: the resumed read must not write the disk into it.
+  const std::string work = image_.WorkDir + "/a.img";
+  const std::string other = dir_ / "other.img";
+  std::filesystem::create_hard_link(work, other);
+  const Bytes before = testing::ReadFile(other);
+  SectorStates states = Map();
+  MapfileKeeper keeper(dir_ / "work.map", states);
+  TResumeResult r = ResumeRead(image_, work, 'a', states, keeper, 1);
+  EXPECT_FALSE(r.Read);
+  EXPECT_EQ(r.Refusal, work + ": not this user's own file (another owner, or another name for it); read without "
+                              "--resume to start afresh");
+  EXPECT_TRUE(testing::ReadFile(other) == before);
+
+  std::filesystem::remove(other);
+  r = ResumeRead(image_, work, 'a', states, keeper, 1);
+  EXPECT_TRUE(r.Read) << r.Refusal;
+  EXPECT_EQ(r.Recovered, 1u);
 }
 
 TEST_F(ResumeReadTest, AnotherDiskOrAnImageShorterThanItsMapIsRefused) {
