@@ -123,7 +123,7 @@ wrong_good() {  # wrong_good IMAGE MAP; a sector past the end of IMAGE is not as
            <(ddrescuelog -b512 -l+ "$2" | sort) | wc -l
 }
 span() { sort -n "$1" | awk 'NR == 1 { low = $1 } { high = $1 } END { print (low == high ? low : low " to " high) }'; }
-rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took_NAME and to the tallies
+rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; its time and tallies go to files
   local name=$1 start end
   shift
   rm -f "$work/$name.img" "$work/$name.img.map"
@@ -144,12 +144,10 @@ rescue() {  # rescue NAME COMMAND...: one rescue on a fresh device; adds to took
     exit 1
   fi
   unmount_faulty
-  eval "took_$name=\$((took_$name + end - start))"
   echo $((end - start)) >>"$work/times.$name"
   not_good "$work/$name.img.map" >>"$work/bad.$name"
   wrong_good "$work/$name.img" "$work/$name.img.map" >>"$work/wrong.$name"
 }
-median() { sum_and_median <"$1" | awk '{ print $2 }'; }
 dravik_rescue() {  # the first read ends with 1 when sectors stayed bad; beyond 128 it was stopped
   local status=0
   "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" || status=$?
@@ -157,13 +155,12 @@ dravik_rescue() {  # the first read ends with 1 when sectors stayed bad; beyond 
   "$build/src/dravik-cli" read --device "$faulty" -o "$work/dravik.img" --resume --passes "$passes"
 }
 gnu_rescue() { ddrescue -d -r "$passes" "$faulty" "$work/gnu.img" "$work/gnu.img.map"; }
-took_dravik=0
-took_gnu=0
 for ((i = 0; i < runs; i++)); do
   rescue dravik dravik_rescue
   rescue gnu gnu_rescue
 done
-ratio "dravik read + resume" "$(median "$work/times.dravik")" "$(median "$work/times.gnu")" "ddrescue -d -r $passes" \
-  "$took_dravik" "$took_gnu"
+read -r dravik_total dravik_median < <(sum_and_median <"$work/times.dravik")
+read -r gnu_total gnu_median < <(sum_and_median <"$work/times.gnu")
+ratio "dravik read + resume" "$dravik_median" "$gnu_median" "ddrescue -d -r $passes" "$dravik_total" "$gnu_total"
 echo "sectors left not good in the map, of 25 damaged (5 are hard): dravik-cli $(span "$work/bad.dravik"), ddrescue $(span "$work/bad.gnu")"
 echo "sectors good in the map but not as on the disk: dravik-cli $(span "$work/wrong.dravik"), ddrescue $(span "$work/wrong.gnu")"

@@ -18,7 +18,6 @@
 namespace dravik {
 
 namespace {
-std::string WorkImage(const TFloppyImg& image) { return image.WorkDir + "/a.img"; }
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -27,18 +26,18 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 bool CanResumeFloppy(const TFloppyImg& Image) {
-  return Exists(WorkImage(Image)) && Exists(MapPathFor(WorkImage(Image)));
+  return Exists(WorkingDiskImage(Image)) && Exists(MapPathFor(WorkingDiskImage(Image)));
 }
 
 TFloppyRead ReadFloppy(TFloppyImg& Image, bool Resume) {
   TFloppyRead result;
-  const std::string map = MapPathFor(WorkImage(Image));
+  const std::string map = MapPathFor(WorkingDiskImage(Image));
   if (Resume) {
     SectorStates states;
     if (!ReadMapfile(map, 0, states, result.Refusal)) return result;
     MapfileKeeper keeper(map, states);
-    const TResumeResult r = ResumeRead(Image, WorkImage(Image), 'a', states, keeper, 1);
-    Image.TempImagePath = WorkImage(Image);
+    const TResumeResult r = ResumeRead(Image, WorkingDiskImage(Image), 'a', states, keeper, 1);
+    Image.TempImagePath = WorkingDiskImage(Image);
     result.Read = r.Read;
     result.Refusal = r.Refusal;
     result.AnotherDisk = r.AnotherDisk;

@@ -54,7 +54,7 @@ bool InWorkFolder(const std::string& workDir, const std::string& path) {
 bool FilesAreDistinct(const TFloppyImg& image, const TDiskOptions& options, const std::string& output,
                       const std::string& mapPath) {
   const std::string device = DeviceName(options);
-  const std::string workImage = image.WorkDir + "/a.img";
+  const std::string workImage = WorkingDiskImage(image);
   std::string what, reason;
   if (InWorkFolder(image.WorkDir, device))
     what = device, reason = "is a file of the working folder, which the read replaces; copy it elsewhere and read that";
@@ -127,7 +127,7 @@ std::string Recovered(const TResumeResult& r) {
 }
 
 int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options) {
-  const std::string workImage = image.WorkDir + "/a.img";
+  const std::string workImage = WorkingDiskImage(image);
   std::string path = options.output.empty() ? workImage : options.output;
   std::string mapPath = options.map.empty() ? MapPathFor(path) : options.map;
   if (!FilesAreDistinct(image, options, path, mapPath)) return ExitFailed;
@@ -189,7 +189,7 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
 int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options) {
   if (options.resume) return CommandResume(image, out, options);
   // Whether the output may be written is known before the drive is touched.
-  const std::string workImage = image.WorkDir + "/a.img";
+  const std::string workImage = WorkingDiskImage(image);
   const std::string outMap = options.map.empty() && !options.output.empty() ? MapPathFor(options.output) : options.map;
   if (!options.output.empty() && IsSameFile(options.output, workImage)) {
     TCliOutput::Error(options.output, "is the working folder's image, which the read replaces; choose another name");

@@ -117,6 +117,8 @@ class TResume {
 };
 }  // namespace
 
+std::string WorkingDiskImage(const TFloppyImg& Image) { return Image.WorkDir + "/a.img"; }
+
 TResumeResult ResumeRead(TFloppyImg& Image, const std::string& ImagePath, char Drive, const SectorStates& Initial,
                          SectorOutcomeSink& Sink, int Passes) {
   // The sink may be what keeps Initial: the states at the start are taken apart from it.
@@ -131,7 +133,7 @@ TResumeResult ResumeRead(TFloppyImg& Image, const std::string& ImagePath, char D
   result.Refusal = CheckImageAgainstStates(ImagePath, HandleSize(file), initial);
   // The working folder's image is written into where it stands: it must be ours alone, not a file
   // planted (or linked) there while the folder was open to others.
-  if (result.Refusal.empty() && ImagePath == Image.WorkDir + "/a.img" && !IsSoleOwnFile(file))
+  if (result.Refusal.empty() && ImagePath == WorkingDiskImage(Image) && !IsSoleOwnFile(file))
     result.Refusal = ImagePath + ": not this user's own file (another owner, or another name for it); read without "
                                  "--resume to start afresh";
   std::unique_ptr<TDriveBackend> device =

@@ -20,6 +20,10 @@ struct TResumeResult {
   int64_t StoppedAt = -1;  // the sector whose failure ended the passes
 };
 
+// The image that a whole-disk read of drive a leaves in Image's working folder, the one a resume
+// without another name completes.
+std::string WorkingDiskImage(const TFloppyImg& Image);
+
 // Reads again, from the drive of Image's back-end factory, every sector of ImagePath whose state
 // in Initial (one per sector of the disk) is not good, one at a time, Passes times over the sectors still failing. A sector read
 // is written into the image at its place and reported to Sink at once (with a checkpoint); a good
