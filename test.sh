@@ -6,35 +6,52 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
+# Each stage says how long it took when the next one starts (and the last one at the exit, pass or fail).
+stage_name=""
+stage_start=$SECONDS
+end_stage() {
+  [ -n "$stage_name" ] && printf '== %s took %dm%02ds\n' "$stage_name" $(((SECONDS - stage_start) / 60)) \
+    $(((SECONDS - stage_start) % 60)) >&2
+  stage_name=""
+}
+stage() {
+  end_stage
+  stage_name=$1
+  stage_start=$SECONDS
+  echo "== $1" >&2
+}
+trap 'end_stage; printf "== all stages: %dm%02ds\n" $((SECONDS / 60)) $((SECONDS % 60)) >&2' EXIT
+
+stage "install what is missing"
 ensure_packages "${DRAVIK_PACKAGES[@]}" "${DRAVIK_TEST_PACKAGES[@]}" "${DRAVIK_WINDOWS_PACKAGES[@]}"
 
-echo "== build and test" >&2
+stage "build and test"
 configure_and_build build
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel 2 </dev/null
 
 if command -v xvfb-run >/dev/null; then
-  echo "== the skin in a real X window (Xvfb)" >&2
+  stage "the skin in a real X window (Xvfb)"
   xvfb-run -a env QT_QPA_PLATFORM=xcb TMPDIR="$PWD/build/test-tmp" build/tests/test_skin </dev/null
 fi
 
-echo "== the Debian package (CPack) and lintian" >&2
+stage "the Debian package (CPack) and lintian"
 cmake --build build --target package >/dev/null
 deb=$(ls -t build/dravik_*.deb | head -1)
 lintian --fail-on error,warning "$deb"
 # Installing changes the machine: only when asked (.ci/run asks on its throwaway machine).
 if [ "${DRAVIK_INSTALL_TEST:-0}" = 1 ]; then
-  echo "== the Debian package installed, used and purged" >&2
+  stage "the Debian package installed, used and purged"
   tests/packaging/install-deb.sh "$deb"
 fi
 
-echo "== the Windows build, tested under Wine" >&2
+stage "the Windows build, tested under Wine"
 scripts/test-windows.sh build
 
-echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
+stage "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-sanitize -DDRAVIK_SANITIZE=ON -DDRAVIK_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure --parallel 2 </dev/null
-echo "== fuzz every target for a short time" >&2
+stage "fuzz every target for a short time"
 if have_libfuzzer; then
   # The window stays on, so that the skin is instrumented like the core; only the targets are built.
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
