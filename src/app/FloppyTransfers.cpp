@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "drive/SectorErrorLog.h"
+#include "platform/WorkFolderLock.h"
 #include "rescue/Mapfile.h"
 #include "rescue/PacedCheckpoints.h"
 #include "rescue/ResumeRead.h"
@@ -29,19 +32,33 @@ bool CanResumeFloppy(const TFloppyImg& Image) {
   return Exists(WorkingDiskImage(Image)) && Exists(MapPathFor(WorkingDiskImage(Image)));
 }
 
-TFloppyRead ReadFloppy(TFloppyImg& Image, bool Resume) {
+TFloppyRead ReadFloppy(TFloppyImg& Image, bool Resume, bool SameDiskConfirmed) {
   TFloppyRead result;
   const std::string map = MapPathFor(WorkingDiskImage(Image));
+  // Another read (the command line's) writing the working folder's image at the same time would
+  // mix two disks in it: this one waits for nobody and says so.
+  int lockError = 0;
+  THandle lock = Image.WorkDirError.empty() ? LockWorkFolder(Image.WorkDir, false, &lockError) : NoHandle;
+  if (lock <= 0 && Image.WorkDirError.empty()) {
+    result.Busy = lockError == EWOULDBLOCK;
+    result.Refusal = Image.WorkDir + ": cannot lock the working folder for the read: " + std::strerror(lockError);
+    return result;
+  }
   if (Resume) {
     SectorStates states;
-    if (!ReadMapfile(map, 0, states, result.Refusal)) return result;
+    if (!ReadResumeMap(WorkingDiskImage(Image), map, states, result.Refusal)) {
+      CloseHandle(lock);
+      return result;
+    }
     MapfileKeeper keeper(map, states);
-    const TResumeResult r = ResumeRead(Image, WorkingDiskImage(Image), 'a', states, keeper, 1);
+    const TResumeResult r = ResumeRead(Image, WorkingDiskImage(Image), 'a', states, keeper, 1, SameDiskConfirmed);
     Image.TempImagePath = WorkingDiskImage(Image);
-    result.Read = r.Read;
-    result.Refusal = r.Refusal;
+    result.Read = r.Read && r.WriteFailure.empty();
+    result.Refusal = r.WriteFailure.empty() ? r.Refusal : r.WriteFailure;
     result.AnotherDisk = r.AnotherDisk;
+    result.Unconfirmed = r.Unconfirmed;
     result.States = keeper.States();
+    CloseHandle(lock);
     return result;
   }
   // The older map speaks of the image this read replaces.
@@ -54,6 +71,8 @@ TFloppyRead ReadFloppy(TFloppyImg& Image, bool Resume) {
   Image.SectorOutcomes = nullptr;
   paced.Finish();
   CloseHandle(handle);
+  CloseHandle(lock);
+  result.Refusal = Image.LastImageError;
   result.States = keeper.States();
   return result;
 }

@@ -16,6 +16,8 @@ namespace dravik {
 struct TFloppyRead {
   bool Read = false;         // the image holds what was read
   bool AnotherDisk = false;  // a resume refused: the disk in the drive is not the image's
+  bool Unconfirmed = false;  // a resume refused: no sector could be compared (ask, then SameDiskConfirmed)
+  bool Busy = false;         // another read holds the working folder
   std::string Refusal;       // a resume refused, in one line (English, for the log of a fault)
   SectorStates States;       // of the whole disk, after the read
 };
@@ -25,8 +27,9 @@ bool CanResumeFloppy(const TFloppyImg& Image);
 
 // Reads drive a: from scratch (ReadDisk, its map kept chunk by chunk), or resuming, one pass over
 // the sectors the map does not call good. Image.TempImagePath names a.img afterwards; the
-// session's events report as for ReadDisk.
-TFloppyRead ReadFloppy(TFloppyImg& Image, bool Resume);
+// session's events report as for ReadDisk. SameDiskConfirmed: the user said the disk in the drive
+// is the image's, though it could not be compared. The working folder is locked meanwhile.
+TFloppyRead ReadFloppy(TFloppyImg& Image, bool Resume, bool SameDiskConfirmed = false);
 
 // The sectors of the disk that the image does not hold as the disk has them.
 uint32_t SectorsNotRead(const SectorStates& States);

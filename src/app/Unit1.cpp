@@ -220,7 +220,12 @@ void TForm1::ButtonLoadDiskClick() {
   ImagePath = " ";
   failedSectors_.clear();
   stoppedAt_ = -1;
-  const TFloppyRead floppy = ReadFloppy(FloppyImg1, resume);
+  TFloppyRead floppy = ReadFloppy(FloppyImg1, resume);
+  // Nothing of the disk in the drive could be compared with the image: only the user can say.
+  if (floppy.Unconfirmed &&
+      InfoDlg().MessageBox(T("无法确认驱动器中的软盘就是上次读取的那张，仍然重读并合并到同一镜像吗？"), T("提示"),
+                           MbYesNo | MbIconQuestion | MbDefButton2) == IdYes)
+    floppy = ReadFloppy(FloppyImg1, true, true);
   if (floppy.Read) {
     Memo1->clear();
     ImagePath = QFile::decodeName(QByteArray::fromStdString(FloppyImg1.TempImagePath));
@@ -235,6 +240,10 @@ void TForm1::ButtonLoadDiskClick() {
     LogReadEnd(floppy.States);
   } else if (floppy.AnotherDisk) {
     AddLine(T("驱动器中的软盘不是上次读取的那张，没有重读任何扇区"));
+  } else if (floppy.Unconfirmed) {
+    AddLine(T("无法确认驱动器中的软盘，没有重读任何扇区"));
+  } else if (floppy.Busy) {
+    AddLine(T("另一个读盘正在使用工作文件夹，请稍后再试"));
   } else if (!floppy.Refusal.empty()) {
     AddLine(QString::fromUtf8(floppy.Refusal.c_str()));
   } else {

@@ -4,6 +4,7 @@
 #include "cli/DiskCommands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "platform/FileCopy.h"
 #include "platform/PathInfo.h"
 #include "platform/SameFile.h"
+#include "platform/VisibleText.h"
+#include "platform/WorkFolderLock.h"
 #include "rescue/DamageReport.h"
 #include "rescue/Mapfile.h"
 #include "rescue/PacedCheckpoints.h"
@@ -76,9 +79,34 @@ bool FilesAreDistinct(const TFloppyImg& image, const TDiskOptions& options, cons
 bool UnfinishedWorkRead(const std::string& workImage) {
   SectorStates states;
   std::string error;
-  return PathExists(workImage) && ReadMapfile(MapPathFor(workImage), 0, states, error) &&
+  return PathExists(workImage) && ReadResumeMap(workImage, MapPathFor(workImage), states, error) &&
          std::find(states.begin(), states.end(), SectorState::NotTried) != states.end();
 }
+
+// Holds the working folder for this read until the end of the command; another read holding it is
+// waited for, since both would write the one image.
+class TReadLock {
+ public:
+  explicit TReadLock(const TFloppyImg& image) {
+    if (!image.WorkDirError.empty()) return;
+    int error = 0;
+    handle_ = LockWorkFolder(image.WorkDir, false, &error);
+    if (handle_ <= 0 && error == EWOULDBLOCK) {
+      std::fprintf(stderr, "waiting for another read to finish with the working folder %s\n",
+                   VisibleControls(image.WorkDir).c_str());
+      handle_ = LockWorkFolder(image.WorkDir, true, &error);
+    }
+    if (handle_ <= 0) error_ = image.WorkDir + ": cannot lock the working folder for the read: " + std::strerror(error);
+  }
+  ~TReadLock() { CloseHandle(handle_); }
+  TReadLock(const TReadLock&) = delete;
+  TReadLock& operator=(const TReadLock&) = delete;
+  const std::string& Error() const { return error_; }
+
+ private:
+  THandle handle_ = NoHandle;
+  std::string error_;
+};
 
 void DriveFailed(const TFloppyImg& image) {
   TCliOutput::Error(image.LastDriveError.empty() ? "drive A: nothing could be read" : image.LastDriveError);
@@ -113,9 +141,9 @@ int ReadResult(const TTransferWatch& watch, const SectorStates& states, const st
 
 // The passes of a resumed read over the image and its map, the bar counting sectors.
 TResumeResult Resume(TFloppyImg& image, TTransferWatch& watch, const std::string& path, const SectorStates& states,
-                     SectorOutcomeSink& sink, int passes) {
+                     SectorOutcomeSink& sink, int passes, bool sameDisk) {
   watch.unit = "sectors";
-  TResumeResult result = ResumeRead(image, path, 'a', states, sink, passes);
+  TResumeResult result = ResumeRead(image, path, 'a', states, sink, passes, sameDisk);
   watch.bar.Finish();
   watch.unit = "chunks";
   return result;
@@ -127,6 +155,11 @@ std::string Recovered(const TResumeResult& r) {
 }
 
 int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options) {
+  const TReadLock lock(image);
+  if (!lock.Error().empty()) {
+    TCliOutput::Error(lock.Error());
+    return ExitFailed;
+  }
   const std::string workImage = WorkingDiskImage(image);
   std::string path = options.output.empty() ? workImage : options.output;
   std::string mapPath = options.map.empty() ? MapPathFor(path) : options.map;
@@ -138,7 +171,7 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
     saveAs = path, saveMap = mapPath;
     path = workImage, mapPath = MapPathFor(workImage);
     std::fprintf(stderr, "%s does not exist: resuming the working folder's %s, saved as %s at the end\n",
-                 saveAs.c_str(), path.c_str(), saveAs.c_str());
+                 VisibleControls(saveAs).c_str(), VisibleControls(path).c_str(), VisibleControls(saveAs).c_str());
   }
   if (!PathExists(path)) {
     TCliOutput::Error(path, PathExists(workImage) && !SameTarget(path, workImage)
@@ -154,14 +187,18 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
   }
   SectorStates states;
   std::string error;
-  if (!ReadMapfile(mapPath, 0, states, error)) {
+  if (!ReadResumeMap(path, mapPath, states, error)) {
     TCliOutput::Error(error);
     return ExitFailed;
   }
   TTransferWatch watch;
   Watch(image, out, options, watch);
   MapfileKeeper keeper(mapPath, states);
-  const TResumeResult r = Resume(image, watch, path, states, keeper, options.passes);
+  const TResumeResult r = Resume(image, watch, path, states, keeper, options.passes, options.sameDisk);
+  if (!r.WriteFailure.empty()) {
+    TCliOutput::Error(r.WriteFailure);
+    return ExitFailed;
+  }
   if (!r.Refusal.empty()) {
     TCliOutput::Error(r.Refusal);
     return ExitFailed;
@@ -188,6 +225,11 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
 
 int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& options) {
   if (options.resume) return CommandResume(image, out, options);
+  const TReadLock lock(image);
+  if (!lock.Error().empty()) {
+    TCliOutput::Error(lock.Error());
+    return ExitFailed;
+  }
   // Whether the output may be written is known before the drive is touched.
   const std::string workImage = WorkingDiskImage(image);
   const std::string outMap = options.map.empty() && !options.output.empty() ? MapPathFor(options.output) : options.map;
@@ -218,6 +260,10 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
   paced.Finish();
   CloseHandle(file);
   watch.bar.Finish();
+  if (!read && !image.LastImageError.empty()) {
+    TCliOutput::Error(image.LastImageError);
+    return ExitFailed;
+  }
   if (!read) {
     out.Line("\xC8\xED\xC5\xCC\xB6\xC1\xC8\xA1\xCA\xA7\xB0\xDC\xA3\xAC\xC7\xEB\xBC\xEC\xB2\xE9\xCA\xC7\xB7\xF1\xC6\xE4"
              "\xCB\xFB\xBD\xF8\xB3\xCC\xD4\xDA\xB7\xC3\xCE\xCA\xC8\xED\xC5\xCC\xA3\xA1");  // 软盘读取失败，请检查是否其他进程在访问软盘！
@@ -228,7 +274,12 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
   const std::string diskImage = image.TempImagePath;
   std::string more;
   if (options.passes > 1 && watch.stoppedAt < 0) {
-    const TResumeResult r = Resume(image, watch, diskImage, keeper.States(), keeper, options.passes - 1);
+    // The disk was read a moment ago by this very command: it is the image's.
+    const TResumeResult r = Resume(image, watch, diskImage, keeper.States(), keeper, options.passes - 1, true);
+    if (!r.WriteFailure.empty()) {
+      TCliOutput::Error(r.WriteFailure);
+      return ExitFailed;
+    }
     if (!r.Refusal.empty()) TCliOutput::Error(r.Refusal);
     if (r.Read) more = Recovered(r);
   }

@@ -17,6 +17,7 @@ struct TDiskOptions {
   bool force = false;   // read: replace an existing output and its map
   bool resume = false;  // read: read only the sectors the map does not call good
   int passes = 1;       // read: passes over the sectors not yet good
+  bool sameDisk = false;  // read --resume: the drive holds the image's disk, though it cannot be compared
   bool verify = true;   // write: read every sector back and compare
 };
 

@@ -2,13 +2,16 @@
 // with damaged entries marked, and the sector map as a grid.
 #include "cli/RescueCommands.h"
 
+#include <algorithm>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "cli/ImageLoad.h"
 #include "cli/JsonReport.h"
 #include "cli/RescueJson.h"
 #include "fat/Listing.h"
+#include "platform/PathInfo.h"
 #include "rescue/DamageReport.h"
 #include "rescue/MapGrid.h"
 #include "rescue/Mapfile.h"
@@ -85,7 +88,14 @@ int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::stri
 int CommandMap(const TCliOutput& out, const TRescueOptions& options) {
   SectorStates states;
   std::string error;
-  if (!ReadMapfile(options.map, 0, states, error)) {
+  // The image beside the map gives the size a block open to the end of the disk reaches.
+  const std::string_view suffix = ".map";
+  uint32_t openEnd = 0;
+  if (options.map.size() > suffix.size() && options.map.ends_with(suffix)) {
+    const int64_t bytes = FileSizeAt(options.map.substr(0, options.map.size() - suffix.size()));
+    if (bytes > 0) openEnd = static_cast<uint32_t>(std::min<uint64_t>((bytes + SectorBytes - 1) / SectorBytes, UINT32_MAX));
+  }
+  if (!ReadMapfile(options.map, 0, states, error, openEnd)) {
     TCliOutput::Error(error);
     return ExitFailed;
   }

@@ -133,6 +133,8 @@ int Run(int argc, char** argv) {
   read->add_option("--passes", disk.passes, "Passes over the sectors not yet good (default 1)")
       ->check(CLI::Range(1, 99));
   read->add_option("--map", disk.map, "The sector map (GNU ddrescue mapfile) to write or resume from (default OUT.map)");
+  read->add_flag("--same-disk", disk.sameDisk,
+                 "With --resume: the disk in the drive is the image's, though no sector good in the map can be read to compare");
   CLI::App* write = app.add_subcommand("write", "Write an image onto the floppy (converted first when needed) and verify it");
   write->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
   write->add_option("IMAGE", path, "Image file")->required();

@@ -22,6 +22,13 @@ namespace {
 constexpr size_t ChunkBytes = ChunkSectors * SectorSize;
 
 int OpenDevice(const std::string& path, int access) {
+  // Opening a FIFO or a character device could wait for ever (a FIFO for a writer) before its type
+  // is known: only a block device or a file is opened, and the descriptor is checked again after.
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) {
+    errno = ENODEV;
+    return -1;
+  }
   // O_EXCL on a block device: refused while it is mounted or another program holds it.
   const int common = O_CLOEXEC | O_NOCTTY | O_EXCL;
   int fd = open(path.c_str(), access | common | O_DIRECT);
@@ -37,6 +44,7 @@ std::string TBlockDeviceDrive::OpenFailure() const {
   if (openError_ == 0) return {};
   const std::string what = openedPath_.empty() ? std::string("drive") : openedPath_;
   if (openError_ == EBUSY) return what + ": in use by another program or mounted";
+  if (openError_ == ENODEV) return what + ": not a block device or a file";
   return what + ": " + std::strerror(openError_);
 }
 

@@ -1,12 +1,15 @@
 // ReadDisk: a whole floppy into a new raw image in the working folder, in chunks of 120 sectors.
 // A chunk that fails is read again sector by sector; a sector that still fails is reported and
 // stored as zeros, an unreadable boot sector gets the 1.44 MB parameters, and an unreadable sector
-// of the first FAT copy is taken from the second copy. Each sector's outcome goes to the host's sink.
+// of the first FAT copy is taken from the second copy. Each sector's outcome goes to the host's sink;
+// nothing past the end of the medium is read, and a failed write of the image ends the read.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "drive/DiskSize.h"
+#include "rescue/Mapfile.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
@@ -21,10 +24,12 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
   std::unique_ptr<TDriveBackend> device = MakeDrive ? MakeDrive(PlatformId) : nullptr;
   const bool opened = device && device->Open(Drive, false);
   LastDriveError = opened || !device ? std::string() : device->OpenFailure();
+  LastImageError.clear();
   TempImagePath = WorkDir + "/" + std::string(1, Drive) + ".img";
   int error = 0;
   ImageFile = WorkDirError.empty() ? CreateFresh(TempImagePath, &error) : FailedHandle;
   if (!opened || ImageFile <= 0) {
+    if (opened && ImageFile <= 0) LastImageError = TempImagePath + ": " + std::strerror(error);
     if (device) device->Close();
     return false;
   }
@@ -36,16 +41,32 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
   bool goOn = true;
   uint64_t written = 0;
   SectorOutcomeSink* const sink = SectorOutcomes;
-  if (sink) sink->SetSectorCount(static_cast<uint32_t>(chunkCount) * ChunkSectors);
+  // The medium's own size, where the back-end knows it, bounds everything read: a boot sector may
+  // claim anything. Sectors it claims past the end are absent, never tried and never stored.
   const uint32_t mediumSectors = device->MediumSectors();
+  uint32_t readLimit = mediumSectors != 0 ? mediumSectors : UINT32_MAX;
+  // The map exists before the first transfer, so that a read stopped at once can still be resumed.
+  if (sink) {
+    sink->SetSectorCount(mediumSectors != 0 ? std::min<uint32_t>(mediumSectors, DefaultSectorCount)
+                                            : static_cast<uint32_t>(chunkCount) * ChunkSectors);
+    sink->Checkpoint();
+  }
+  bool bootRead = false;
   while (chunkIndex < chunkCount && goOn) {
     uint16_t sectors = SectorsInChunk(Boot, chunkIndex, chunkCount);
     // A damaged sector count: never more than the buffer holds, and no chunk of nothing.
     sectors = std::min<uint16_t>(sectors, ChunkSectors);
     if (sectors == 0) break;
     const uint32_t first = static_cast<uint32_t>(chunkIndex) * ChunkSectors;
+    if (first >= readLimit) {
+      // The rest of what the boot sector claims is not on the medium: nothing more to read.
+      if (DiskIOCallBack) DiskIOCallBack(this, chunkCount, chunkCount, true);
+      break;
+    }
+    sectors = static_cast<uint16_t>(std::min<uint32_t>(sectors, readLimit - first));
 
     if (TransferSectors(*device, Drive, first, sectors, buffer, true) == StatusOk) {
+      if (first == 0) bootRead = true;
       Tell(sink, first, sectors, SectorState::Good);
     } else {
       for (uint16_t k = 0; k < sectors; ++k) {
@@ -55,6 +76,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
         // What a failed read leaves in the slot is not the sector: it is stored as zeros.
         if (status != StatusOk) std::memset(slot, 0, SectorSize);
         if (s == 0) {
+          bootRead = status == StatusOk;
           if (status != StatusOk) std::memcpy(slot + BootParamsOffset, &DefaultBootParams, sizeof DefaultBootParams);
           CopyBootParams(Boot, slot);
         }
@@ -62,9 +84,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
           Tell(sink, s, 1, SectorState::Good);
           continue;
         }
-        // Past the end of the medium nothing was there to read: absent, not bad.
-        const bool absent = mediumSectors != 0 && s >= mediumSectors;
-        Tell(sink, s, 1, absent ? SectorState::NotTried : SectorState::Bad);
+        Tell(sink, s, 1, SectorState::Bad);
         if (OnErro) {
           OnErro(this, s, status, ErrorText(status), goOn);
           if (!goOn) {
@@ -82,12 +102,31 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     }
 
     const size_t bytes = static_cast<size_t>(sectors) * SectorSize;
-    WriteAt(ImageFile, written, buffer, bytes);
+    errno = 0;
+    if (WriteAt(ImageFile, written, buffer, bytes) != bytes) {
+      // What did not reach the image is not in it: the map must not say otherwise.
+      const int cause = errno != 0 ? errno : ENOSPC;
+      LastImageError = TempImagePath + ": cannot write the image: " + std::strerror(cause);
+      Tell(sink, first, sectors, SectorState::NotTried);
+      if (sink) sink->Checkpoint();
+      break;
+    }
     written += bytes;
     if (chunkIndex == 0) {
       CopyBootParams(Boot, buffer);
       chunkCount = LearnDiskSize(Boot, chunkCount);
-      if (sink) sink->SetSectorCount(std::max<uint32_t>(SectorsToMove(Boot, chunkCount), sectors));
+      uint32_t diskSectors = std::max<uint32_t>(SectorsToMove(Boot, chunkCount), sectors);
+      if (mediumSectors != 0 && !bootRead) {
+        // Without the disk's own boot sector its size is the medium's, not the built-in parameters'.
+        diskSectors = mediumSectors;
+        chunkCount = static_cast<uint16_t>(
+            std::min<uint32_t>((mediumSectors + ChunkSectors - 1) / ChunkSectors, UINT16_MAX));
+        readLimit = std::min<uint32_t>(mediumSectors, static_cast<uint32_t>(chunkCount) * ChunkSectors);
+      } else if (mediumSectors != 0 && diskSectors > MaxMapSectors) {
+        // A claim no floppy makes: the map describes the medium, not millions of absent sectors.
+        diskSectors = mediumSectors;
+      }
+      if (sink) sink->SetSectorCount(diskSectors);
     }
     // The chunk is in the image: only now may a map say so.
     if (sink) sink->Checkpoint();
@@ -97,7 +136,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
   }
   device->Close();
   SetPosition(ImageFile, written);  // the handle is left after the last byte
-  return chunkIndex > 0;
+  return chunkIndex > 0 && LastImageError.empty();
 }
 
 }  // namespace dravik

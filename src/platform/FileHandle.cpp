@@ -85,6 +85,24 @@ THandle OpenForUpdate(const std::string& path, int* error) {
   return fd;
 }
 
+THandle OpenOwnForUpdate(const std::string& path, int* error) {
+  // The link is not followed: opening it fails with ELOOP, and what it points to stays untouched.
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd >= 0) fd = KeepAwayFromStandardStreams(fd);
+  if (fd < 0) {
+    *error = errno;
+    return FailedHandle;
+  }
+  if (!IsSoleOwnFile(fd)) {
+    struct stat st {};
+    *error = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EPERM;
+    close(fd);
+    return FailedHandle;
+  }
+  *error = 0;
+  return fd;
+}
+
 bool GrowTo(THandle handle, uint64_t size) {
   if (static_cast<uint64_t>(HandleSize(handle)) >= size) return true;
   return ftruncate(handle, static_cast<off_t>(size)) == 0;

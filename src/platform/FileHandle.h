@@ -26,6 +26,12 @@ THandle CreateFresh(const std::string& path, int* error);
 // sectors into an image). On failure returns FailedHandle and sets *error.
 THandle OpenForUpdate(const std::string& path, int* error);
 
+// Opens the file as OpenForUpdate does, for a file that a folder once open to others may hold: never
+// through a symbolic link (the link itself is refused), and only a file of the user's alone
+// (IsSoleOwnFile). On failure returns FailedHandle and sets *error (ELOOP for a link, EPERM for a
+// file not the user's alone).
+THandle OpenOwnForUpdate(const std::string& path, int* error);
+
 // Whether the open file is the user's alone: a regular file of the user's, known by no other name
 // (on Windows: by no other name). A file found in a folder that others could once write to may
 // have been planted there, or be another user's file under a second name.

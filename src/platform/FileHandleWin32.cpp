@@ -94,6 +94,21 @@ THandle OpenForUpdate(const std::string& path, int* error) {
   return HandleToInt(file);
 }
 
+THandle OpenOwnForUpdate(const std::string& path, int* error) {
+  // The reparse point itself is opened, not what it leads to, and then refused as not a plain file.
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failed(error, ErrnoFromWinError(GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool link = GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (link || GetFileType(file) != FILE_TYPE_DISK || !IsSoleOwnFile(HandleToInt(file))) {
+    ::CloseHandle(file);
+    return Failed(error, link ? ELOOP : EPERM);
+  }
+  *error = 0;
+  return HandleToInt(file);
+}
+
 bool GrowTo(THandle handle, uint64_t size) {
   if (static_cast<uint64_t>(HandleSize(handle)) >= size) return true;
   // Windows reads the bytes between the old end and the new one as zeros.

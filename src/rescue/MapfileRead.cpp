@@ -1,5 +1,7 @@
 // Reading a GNU ddrescue mapfile into sector states, strictly: any line that does not fit stops
 // the read with one error naming the file and the line, and nothing half-read is handed back.
+// Comments (whole lines, or after a line as ddrescuelog -A writes them) are passed over, except
+// our own note of first-FAT sectors repaired from the second copy.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -79,8 +81,11 @@ SectorState StateOf(char status) {
 
 class TMapParser {
  public:
-  TMapParser(const std::string& name, uint32_t expectedSectors)
-      : name_(name), expected_(expectedSectors), limit_(expectedSectors != 0 ? expectedSectors : MaxMapSectors) {}
+  TMapParser(const std::string& name, uint32_t expectedSectors, uint32_t openEndSectors)
+      : name_(name),
+        expected_(expectedSectors),
+        openEndAt_(expectedSectors != 0 ? expectedSectors : openEndSectors),
+        limit_(expectedSectors != 0 ? expectedSectors : MaxMapSectors) {}
 
   bool Run(std::string_view text, SectorStates& states, std::string& error) {
     states.clear();
@@ -98,6 +103,10 @@ class TMapParser {
     if (expected_ != 0 && states_.size() != expected_)
       return Fail("describes " + std::to_string(states_.size()) + " sectors, the disk has " + std::to_string(expected_),
                   error);
+    // Only a sector the map calls bad can have been filled from the second FAT copy.
+    for (const auto& [first, end] : repaired_)
+      for (uint64_t s = first; s < end && s < states_.size(); ++s)
+        if (states_[s] == SectorState::Bad) states_[s] = SectorState::Repaired;
     states = std::move(states_);
     return true;
   }
@@ -109,7 +118,12 @@ class TMapParser {
   }
 
   bool Line(std::string_view line, std::string& error) {
-    if (line.empty() || line.front() == '#') return true;
+    if (!line.empty() && line.front() == '#') {
+      NoteRepaired(line);
+      return true;
+    }
+    line = Trim(line.substr(0, line.find('#')));
+    if (line.empty()) return true;
     std::vector<std::string_view> fields = Fields(line);
     uint64_t pos = 0;
     uint64_t size = 0;
@@ -134,9 +148,9 @@ class TMapParser {
     uint64_t endSector = (pos + size) / SectorBytes;
     if (openEnd) {
       // An open end stands for "to the end of the disk", so it needs to know the disk.
-      if (expected_ == 0) return Fail("block open to the end of the disk, whose size is not known", error);
+      if (openEndAt_ == 0) return Fail("block open to the end of the disk, whose size is not known", error);
       openEnded_ = true;
-      endSector = std::max<uint64_t>(expected_, pos / SectorBytes);
+      endSector = std::max<uint64_t>(openEndAt_, pos / SectorBytes);
     }
     if (endSector > limit_)
       return Fail(expected_ != 0 ? "block reaches past the " + std::to_string(expected_) + " sectors of the disk"
@@ -147,14 +161,26 @@ class TMapParser {
     return true;
   }
 
+  // "# repaired from the second FAT copy: POS SIZE": sectors kept bad for ddrescue, repaired for us.
+  void NoteRepaired(std::string_view line) {
+    if (!line.starts_with(RepairedNote)) return;
+    std::vector<std::string_view> fields = Fields(Trim(line.substr(RepairedNote.size())));
+    uint64_t pos = 0, size = 0;
+    if (fields.size() != 2 || !ParseNumber(fields[0], pos) || !ParseNumber(fields[1], size)) return;
+    if (pos % SectorBytes != 0 || size % SectorBytes != 0 || size > LargestPosition - pos) return;
+    if (repaired_.size() < MaxMapSectors) repaired_.emplace_back(pos / SectorBytes, (pos + size) / SectorBytes);
+  }
+
   const std::string& name_;
   const uint32_t expected_;
+  const uint32_t openEndAt_;
   const uint64_t limit_;
   SectorStates states_;
   uint64_t line_ = 0;
   uint64_t end_ = 0;
   bool sawStatus_ = false;
   bool openEnded_ = false;
+  std::vector<std::pair<uint64_t, uint64_t>> repaired_;  // first and end sector of each note
 };
 
 }  // namespace
@@ -162,11 +188,12 @@ class TMapParser {
 std::string MapPathFor(const std::string& ImagePath) { return ImagePath + ".map"; }
 
 bool ParseMapfile(std::string_view Text, const std::string& Name, uint32_t ExpectedSectors, SectorStates& States,
-                  std::string& Error) {
-  return TMapParser(Name, ExpectedSectors).Run(Text, States, Error);
+                  std::string& Error, uint32_t OpenEndSectors) {
+  return TMapParser(Name, ExpectedSectors, OpenEndSectors).Run(Text, States, Error);
 }
 
-bool ReadMapfile(const std::string& MapPath, uint32_t ExpectedSectors, SectorStates& States, std::string& Error) {
+bool ReadMapfile(const std::string& MapPath, uint32_t ExpectedSectors, SectorStates& States, std::string& Error,
+                 uint32_t OpenEndSectors) {
   States.clear();
   int openError = 0;
   THandle handle = OpenForReading(MapPath, &openError);
@@ -191,7 +218,7 @@ bool ReadMapfile(const std::string& MapPath, uint32_t ExpectedSectors, SectorSta
     Error = MapPath + ":" + std::to_string(lines + 1) + ": too long for a map of " + std::to_string(sectors) + " sectors";
     return false;
   }
-  return ParseMapfile(text, MapPath, ExpectedSectors, States, Error);
+  return ParseMapfile(text, MapPath, ExpectedSectors, States, Error, OpenEndSectors);
 }
 
 }  // namespace dravik

@@ -16,7 +16,7 @@ namespace {
 constexpr char StatusOf[] = {
     '?',  // NotTried
     '+',  // Good
-    '+',  // Repaired
+    '-',  // Repaired: ddrescue and a resumed read still try the disk; a note keeps it apart
     '-',  // Bad
     '+',  // Written
     '-',  // Failed
@@ -49,7 +49,7 @@ std::string FormatMapfile(const SectorStates& States) {
   while (firstNotTried < sectors && status(firstNotTried) != '?') ++firstNotTried;
   const bool finished = firstNotTried == sectors;
   std::string text =
-      "# Mapfile. Created by Dravik\n"
+      "# Mapfile in GNU ddrescue's format (ddrescue can resume it). Created by Dravik\n"
       "# current_pos  current_status  current_pass\n";
   AppendHex(text, finished ? 0 : static_cast<uint64_t>(firstNotTried) * SectorBytes);
   text += finished ? "     +               1\n" : "     ?               1\n";
@@ -63,6 +63,21 @@ std::string FormatMapfile(const SectorStates& States) {
     AppendHex(text, static_cast<uint64_t>(end - first) * SectorBytes);
     text += "  ";
     text += runStatus;
+    text += '\n';
+    first = end;
+  }
+  for (size_t first = 0; first < sectors;) {
+    if (States[first] != SectorState::Repaired) {
+      ++first;
+      continue;
+    }
+    size_t end = first + 1;
+    while (end < sectors && States[end] == SectorState::Repaired) ++end;
+    text += RepairedNote;
+    text += ' ';
+    AppendHex(text, static_cast<uint64_t>(first) * SectorBytes);
+    text += "  ";
+    AppendHex(text, static_cast<uint64_t>(end - first) * SectorBytes);
     text += '\n';
     first = end;
   }

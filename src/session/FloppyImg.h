@@ -106,6 +106,9 @@ class TFloppyImg {
   SectorOutcomeSink* SectorOutcomes = nullptr;
   // Why the drive of the last whole-disk transfer did not open (empty when it did).
   std::string LastDriveError;
+  // Why the image of the last whole-disk read could not be created or written (empty when it
+  // could): the read ends there, and its map says nothing of sectors the image does not hold.
+  std::string LastImageError;
 
   // Why the working folder cannot be used (empty when it can).
   std::string WorkDirError;

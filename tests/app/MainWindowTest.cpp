@@ -455,7 +455,7 @@ TEST_F(MainWindowTest, AReadWithUnreadSectorsOffersToReadOnlyThoseAgain) {
   form->ButtonLoadDiskClick();
   EXPECT_EQ(question.text, QString::fromUtf8("上次读盘有2个扇区未能读出，是否只重读这些扇区到同一镜像？"));
   EXPECT_EQ(question.focused, QString::fromUtf8("是")) << "Enter must not begin again over the recovered image";
-  EXPECT_EQ(disk->transfers.size(), 3u) << "the boot sector, 300 and 700";
+  EXPECT_EQ(disk->transfers.size(), 12u) << "ten good sectors to know the disk, then 300 and 700";
   QStringList log = LogLines(*form);
   EXPECT_EQ(log.last(), "Floppy disk read success!");
   EXPECT_TRUE(log.contains(QString::fromUtf8("Error: 扇区 700 (1)")));
@@ -481,6 +481,38 @@ TEST_F(MainWindowTest, AReadWithUnreadSectorsOffersToReadOnlyThoseAgain) {
   log = LogLines(*form);
   EXPECT_EQ(log.last(), QString::fromUtf8("读盘在扇区250中止，镜像共250个扇区"));
   EXPECT_FALSE(log.contains("Floppy disk read success!"));
+}
+
+TEST_F(MainWindowTest, AResumeThatCannotCompareTheDiskAsksTheUser) {
+  auto form = Window({});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
+  disk->timing.retries = 0;
+  disk->badSectors = {700};
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  form->ButtonLoadDiskClick();
+  const std::string image = form->ImagePath.toStdString();
+  const std::vector<uint8_t> before = testing::ReadFile(image);
+  // Now every sector but 700 fails: nothing good in the map can be compared.
+  for (uint32_t s = 0; s < 2880; ++s) disk->badSectors.insert(s);
+  disk->badSectors.erase(700);
+  for (const char* answer : {"否", "是"}) {
+    TDialogAnswer question;
+    QTimer::singleShot(0, [answer, &question] {
+      for (TkvButton* b : InfoDlg().OpenDialog()->findChildren<TkvButton*>())
+        if (b->text() == QString::fromUtf8("是")) b->click();
+      AnswerNextDialog(answer, &question, 499);
+    });
+    form->ButtonLoadDiskClick();
+    EXPECT_EQ(question.text, QString::fromUtf8("无法确认驱动器中的软盘就是上次读取的那张，仍然重读并合并到同一镜像吗？"));
+    if (std::string(answer) == "否") {
+      EXPECT_EQ(LogLines(*form).last(), QString::fromUtf8("无法确认驱动器中的软盘，没有重读任何扇区"));
+      EXPECT_TRUE(testing::ReadFile(image) == before);
+    } else {
+      EXPECT_EQ(LogLines(*form).last(), "Floppy disk read success!");
+      EXPECT_TRUE(testing::ReadFile(image) == disk->medium);
+    }
+  }
 }
 
 TEST_F(MainWindowTest, AWriteIsReadBackUnlessTurnedOff) {

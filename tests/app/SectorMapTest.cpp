@@ -134,9 +134,8 @@ TEST_F(SectorMapWindowTest, TheControlShowsTheMapBesideTheImage) {
   form->ButtonSectorMap->click();
   ASSERT_NE(form->SectorMapForm(), nullptr);
   EXPECT_TRUE(form->SectorMapForm()->isVisible());
-  SectorStates expected = DamagedMap();
-  expected[0] = S::Good;  // a mapfile keeps no difference between read and repaired
-  EXPECT_EQ(form->SectorMapForm()->Grid->States(), expected);
+  // The map's note keeps a sector repaired from the second FAT copy apart from one read.
+  EXPECT_EQ(form->SectorMapForm()->Grid->States(), DamagedMap());
   EXPECT_EQ(form->SectorMapForm()->Grid->Geometry(), (TGridGeometry{80, 2, 18})) << "from the boot parameters";
 }
 

@@ -1,5 +1,8 @@
 // dravik-cli as scripts meet it: output of every command, encodings, JSON, exit codes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include "fixtures/Fat12Builder.h"
 #include "fixtures/ImageWriters.h"
 #include "fixtures/SampleDisk.h"
+#include "rescue/Mapfile.h"
 
 namespace dravik {
 namespace {
@@ -432,6 +436,107 @@ TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
   }
   EXPECT_TRUE(testing::ReadFile(dir / "out.img.map") == map);
 }
+
+#ifndef _WIN32
+TEST(Cli, TheResumeNoticeShowsTheControlCharactersOfTheOutputName) {
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "drive.img", disk);
+  auto read = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunInWorkFolder(dir.Path(), argv);
+  };
+  ASSERT_EQ(read({}).exitCode, 0);
+  const std::string workImage = dir / "~DiskImage~/a.img";
+  testing::WriteFile(workImage, std::vector<uint8_t>(disk.begin(), disk.begin() + 100 * 512));
+  const std::string map = "0 ?\n0x00000000  0x0000C800  +\n0x0000C800  0x0015B800  ?\n";
+  testing::WriteFile(workImage + ".map", std::vector<uint8_t>(map.begin(), map.end()));
+  const std::string out = dir / "o\nut\x1B[2J.img";
+  const TCommandResult r = read({"-o", out, "--resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("o\\x0Aut\\x1B[2J.img does not exist: resuming"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << r.err;
+  EXPECT_TRUE(testing::ReadFile(out) == disk);
+}
+
+TEST(Cli, AFifoAsTheDriveIsRefusedWithoutWaiting) {
+  TScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"read", "--device", dir / "fifo"},
+                                               std::vector<std::string>{"write", "--device", dir / "fifo", Sample}}) {
+    std::vector<std::string> argv{Cli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const TCommandResult r = RunInWorkFolder(dir.Path(), argv);
+    EXPECT_EQ(r.exitCode, 1) << args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(dir / "fifo: not a block device or a file"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Cli, AReadWhoseImageCannotBeWrittenFailsAndItsMapClaimsOnlyWhatTheImageHolds) {
+  if (!testing::HaveProgram("bash")) GTEST_SKIP() << "needs bash";
+  TScratchDir dir;
+  testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
+  // Files of at most 400 KiB, and the signal of a larger write ignored, as a full folder answers.
+  const TCommandResult r =
+      RunCommand({"bash", "-c", "trap '' XFSZ; ulimit -f 400; exec env TMPDIR=\"$1\" \"$2\" read --device \"$3\" -o \"$4\"",
+                  "sh", dir.Path(), Cli, dir / "drive.img", dir / "out.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("/a.img: cannot write the image: File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("success"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.img")) << "no output claims to be the disk";
+  SectorStates states;
+  std::string error;
+  ASSERT_TRUE(ReadMapfile(dir / "~DiskImage~/a.img.map", 0, states, error)) << error;
+  const size_t held = testing::ReadFile(dir / "~DiskImage~/a.img").size() / 512;
+  EXPECT_LT(held, 2880u);
+  for (size_t s = held; s < states.size(); ++s) ASSERT_NE(states[s], SectorState::Good) << s;
+}
+
+TEST(Cli, ResumeAndMapTakeAMapOpenToTheEndOfTheDisk) {
+  if (!testing::HaveProgram("ddrescuelog")) GTEST_SKIP() << "needs gddrescue";
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "drive.img", disk);
+  std::vector<uint8_t> image = disk;
+  std::fill_n(image.begin() + 700 * 512, 512, 0);
+  testing::WriteFile(dir / "out.img", image);
+  TCommandResult r =
+      RunCommand({"sh", "-c", "printf '700\\n' | ddrescuelog -b 512 -c-+ \"$1\"", "sh", dir / "out.img.map"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = RunCommand({Cli, "map", dir / "out.img.map"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find('-'), std::string::npos) << r.out;
+  r = RunInWorkFolder(dir.Path(), {Cli, "read", "--device", dir / "drive.img", "-o", dir / "out.img", "--resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("1 of 1 recovered by reading again"), std::string::npos) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
+}
+
+TEST(Cli, AResumeThatCannotCompareTheDiskNeedsTheUsersWord) {
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  // The drive holds only the first 100 sectors, which the map calls bad: nothing good can be compared.
+  testing::WriteFile(dir / "drive.img", std::vector<uint8_t>(disk.begin(), disk.begin() + 100 * 512));
+  std::vector<uint8_t> image = disk;
+  std::fill_n(image.begin(), 100 * 512, 0);
+  testing::WriteFile(dir / "out.img", image);
+  const std::string map = "0 ?\n0x00000000  0x0000C800  -\n0x0000C800  0x0015B800  +\n";
+  testing::WriteFile(dir / "out.img.map", std::vector<uint8_t>(map.begin(), map.end()));
+  auto resume = [&](std::vector<std::string> more) {
+    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img", "-o", dir / "out.img", "--resume"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return RunInWorkFolder(dir.Path(), argv);
+  };
+  TCommandResult r = resume({});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot tell whether the disk in the drive is the one in"), std::string::npos) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == image);
+  r = resume({"--same-disk"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "out.img") == disk);
+}
+#endif
 
 TEST(Cli, ExtractWritesTheTreeOfEverySample) {
   for (const fixtures::TSample& sample : fixtures::Samples()) {

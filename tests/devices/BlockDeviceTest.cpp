@@ -153,6 +153,69 @@ TEST_F(BlockDeviceTest, ReadsAndWritesASoundDisk) {
   EXPECT_TRUE(ReadImage() == otherBytes);
 }
 
+// Starts argv with its output streams sent nowhere; returns the process id (or -1).
+pid_t SpawnQuietly(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BlockDeviceTest, TwoReadsAtOnceEachSaveTheirOwnDisk) {
+  std::vector<uint8_t> second = sample_;
+  for (size_t i = 512; i < second.size(); ++i) second[i] ^= 0xA5;
+  testing::WriteFile(dir_ / "second.img", second);
+  TLoopDevice first(dir_ / "disk.img", {"--direct-io=on"});
+  TLoopDevice other(dir_ / "second.img", {"--direct-io=on"});
+  ASSERT_FALSE(first.Name().empty());
+  ASSERT_FALSE(other.Name().empty());
+  const std::string env = "TMPDIR=" + dir_.Path();
+  for (int run = 0; run < 6; ++run) {
+    const std::string out1 = dir_ / ("out1-" + std::to_string(run) + ".img");
+    const std::string out2 = dir_ / ("out2-" + std::to_string(run) + ".img");
+    const pid_t a = SpawnQuietly({"env", env, Cli, "read", "--device", first.Name(), "-o", out1});
+    const pid_t b = SpawnQuietly({"env", env, Cli, "read", "--device", other.Name(), "-o", out2});
+    EXPECT_EQ(ExitCodeOf(a), 0) << run;
+    EXPECT_EQ(ExitCodeOf(b), 0) << run;
+    EXPECT_TRUE(testing::ReadFile(out1) == sample_) << "run " << run << ": the first disk's image";
+    EXPECT_TRUE(testing::ReadFile(out2) == second) << "run " << run << ": the second disk's image";
+  }
+}
+
+TEST_F(BlockDeviceTest, AHostileBootSectorDoesNotMakeTheReadGoPastTheMedium) {
+  // Media F0, no 16-bit count, and a 32-bit count of 7,864,200 sectors (about 3.75 GiB).
+  std::vector<uint8_t> disk = sample_;
+  disk[19] = disk[20] = 0;
+  disk[21] = 0xF0;
+  const uint32_t claimed = 7864200;
+  std::memcpy(&disk[32], &claimed, 4);
+  testing::WriteFile(dir_ / "hostile.img", disk);
+  TLoopDevice loop(dir_ / "hostile.img");
+  ASSERT_FALSE(loop.Name().empty());
+  const TCommandResult r = RunCommand({"env", "TMPDIR=" + dir_.Path(), Cli, "read", "--device", loop.Name(), "-o",
+                                       dir_ / "out.img"});
+  EXPECT_LT(r.out.size() + r.err.size(), 20000u) << r.err.substr(0, 2000);
+  EXPECT_TRUE(testing::ReadFile(dir_ / "out.img") == disk);
+  SectorStates states;
+  std::string error;
+  ASSERT_TRUE(ReadMapfile(dir_ / "out.img.map", 2880, states, error)) << error;
+  EXPECT_EQ(std::count(states.begin(), states.end(), SectorState::Good), 2880);
+}
+
 TEST_F(BlockDeviceTest, AWriteProtectedDiskRefusesEveryWriteAsWriteProtected) {
   // A read-only loop device opens for writing and refuses each write; a file on a read-only
   // mount, like a write-protected floppy, refuses to open for writing at all.

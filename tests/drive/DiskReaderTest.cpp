@@ -1,6 +1,8 @@
 // The disk reader over a simulated drive: chunks and progress, the size learned from the boot
 // sector, bad sectors with retry, repair and zeros, stops, and drives that fail.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -95,8 +97,9 @@ TEST_F(DiskReaderTest, LearnsTheSizeFromTheBootSector) {
   } cases[] = {
       {"1.72 MB, media F0", 3444, 0xF0, 3444, 0, 29, 3444, 0},
       {"32-bit count", 1440, 0xF0, 0, 1440, 12, 1440, 0},
-      {"720 KB, media F9: read as 2880", 1440, 0xF9, 1440, 0, 24, 2880, 1440},
-      {"more than the medium holds", 2880, 0xF0, 3000, 0, 25, 3000, 120},
+      // Taken as 2880 sectors, of which the medium holds 1440: the rest is absent, never read.
+      {"720 KB, media F9: read as 2880", 1440, 0xF9, 1440, 0, 24, 1440, 0},
+      {"more than the medium holds", 2880, 0xF0, 3000, 0, 25, 2880, 0},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -212,7 +215,7 @@ TEST_F(DiskReaderTest, ReportsEverySectorsOutcomeOnceItIsStored) {
   } cases[] = {
       {"bad, repaired and absent sectors", 3000, {5, 10, 300}, -1, 3000,
        {{5, Repaired}, {10, Bad}, {300, Bad}, {2880, NotTried}, {2999, NotTried}}, 25},
-      {"a stop", 2880, {250}, 250, 2880, {{250, Bad}, {251, NotTried}, {2879, NotTried}}, 3},
+      {"a stop", 2880, {250}, 250, 2880, {{250, Bad}, {251, NotTried}, {2879, NotTried}}, 4},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -271,6 +274,101 @@ TEST_F(DiskReaderTest, LoadImageReadsTheDriveANameLikeAColonNames) {
   EXPECT_TRUE(testing::ReadFile(image_.WorkDir + "/A.img") == disk_->medium);
   EXPECT_EQ(image_.LoadImage("A:\\"), LoadNothing) << "A:\\ is a file name, not a drive";
   EXPECT_EQ(disk_->opens, 1);
+}
+
+// Records, at each checkpoint, the transfers made so far and the states as they stand.
+class TCheckpointLog : public SectorStateRecorder {
+ public:
+  explicit TCheckpointLog(const TSimulatedDisk& disk) : disk_(disk) {}
+  void Checkpoint() override { seen.push_back({disk_.transfers.size(), States()}); }
+  struct TSeen {
+    size_t transfers;
+    SectorStates states;
+  };
+  std::vector<TSeen> seen;
+
+ private:
+  const TSimulatedDisk& disk_;
+};
+
+TEST_F(DiskReaderTest, TheMapExistsBeforeTheFirstTransfer) {
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
+  TCheckpointLog log(*disk_);
+  image_.SectorOutcomes = &log;
+  EXPECT_TRUE(Read());
+  ASSERT_FALSE(log.seen.empty());
+  EXPECT_EQ(log.seen.front().transfers, 0u);
+  EXPECT_TRUE(log.seen.front().states == SectorStates(2880, SectorState::NotTried));
+}
+
+TEST_F(DiskReaderTest, NothingPastTheEndOfTheMediumIsReadWhateverTheBootSectorClaims) {
+  struct Case {
+    const char* what;
+    uint32_t medium;
+    uint16_t totalSectors;
+    uint32_t sectorCount;
+    std::set<uint32_t> bad;
+    uint32_t mapSectors;
+  } cases[] = {
+      // 65,535 chunks: the most a boot sector can make the reader expect.
+      {"a hostile boot sector claiming 7,864,200 sectors", 2880, 0, 7864200, {}, 2880},
+      {"a 720 KB disk whose boot sector cannot be read", 1440, 1440, 0, {0, 100}, 1440},
+      {"a 2.88 MB disk whose boot sector cannot be read", 5760, 5760, 0, {0}, 5760},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    disk_->medium = fixtures::PatternedDisk(c.medium, 0xF0, c.totalSectors, c.sectorCount);
+    disk_->badSectors = c.bad;
+    SectorStateRecorder states;
+    image_.SectorOutcomes = &states;
+    EXPECT_TRUE(Read()) << c.what;
+    image_.SectorOutcomes = nullptr;
+    for (const auto& t : disk_->transfers) ASSERT_LE(t.first + t.count, c.medium) << c.what;
+    EXPECT_EQ(written_.size(), c.medium * 512u) << c.what;
+    EXPECT_EQ(states.States().size(), c.mapSectors) << c.what;
+    EXPECT_EQ(errors_, std::vector<uint32_t>(c.bad.begin(), c.bad.end())) << c.what;
+    EXPECT_EQ(CountStates(states.States(), SectorState::NotTried), 0u) << c.what;
+    EXPECT_EQ(progress_.back().pos, progress_.back().max) << c.what;
+  }
+}
+
+// The process may write files of at most this many bytes; a larger write fails with EFBIG.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t oldHandler_;
+};
+
+TEST_F(DiskReaderTest, AnImageThatCannotBeWrittenEndsTheReadAndTheMapClaimsNothingItLacks) {
+  disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
+  TCheckedStates states(image_);
+  image_.SectorOutcomes = &states;
+  bool read = true;
+  {
+    const TFileSizeLimit limit(200 * 1024);  // three chunks and a part of the fourth
+    THandle file = NoHandle;
+    read = image_.ReadDisk(file, 'a');
+    CloseHandle(file);
+  }
+  image_.SectorOutcomes = nullptr;
+  EXPECT_FALSE(read);
+  EXPECT_EQ(image_.LastImageError, image_.WorkDir + "/a.img: cannot write the image: " + std::strerror(EFBIG));
+  EXPECT_EQ(states.aheadOfImage, 0);
+  EXPECT_EQ(CountStates(states.States(), SectorState::Good), 360u);
+  EXPECT_EQ(disk_->transfers.size(), 4u) << "the read ends at the chunk that could not be stored";
 }
 
 }  // namespace

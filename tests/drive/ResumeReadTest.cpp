@@ -3,7 +3,12 @@
 // a stopped read completed, and a drive that vanishes leaving map and image in agreement.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "TestSupport.h"
 #include "drive/SectorErrorLog.h"
@@ -80,10 +85,11 @@ TEST_F(ResumeReadTest, PassesRecoverFlakySectorsLeaveHardOnesAndRepairTheFirstFa
   const TResumeResult r = Resume(3);
   EXPECT_TRUE(r.Read);
   EXPECT_EQ(r.Refusal, "");
-  EXPECT_EQ(r.ToRead, 6u);
+  // 5 was filled from the second copy: the disk is tried for it again all the same.
+  EXPECT_EQ(r.ToRead, 7u);
   EXPECT_EQ(r.Recovered, 3u) << "15, 300 and 1000";
-  EXPECT_EQ(r.Repaired, 1u) << "6 from the recovered 15";
-  EXPECT_EQ(raised_, (std::vector<uint32_t>{6, 700, 2000})) << "data errors are raised in the last pass only";
+  EXPECT_EQ(r.Repaired, 2u) << "5 again from 14, and 6 from the recovered 15";
+  EXPECT_EQ(raised_, (std::vector<uint32_t>{5, 6, 700, 2000})) << "data errors are raised in the last pass only";
   EXPECT_EQ(NotGood(), (std::vector<uint32_t>{700, 2000}));
 
   const Bytes image = testing::ReadFile(path_);
@@ -113,12 +119,18 @@ TEST_F(ResumeReadTest, GoodSectorsAreNeverReadAgainAndAStoppedReadIsCompleted) {
   EXPECT_EQ(r.Recovered, 180u);
   EXPECT_TRUE(testing::ReadFile(path_) == disk_->medium);
   EXPECT_TRUE(NotGood().empty());
-  ASSERT_FALSE(disk_->transfers.empty());
-  EXPECT_EQ(disk_->transfers.front().first, 0u) << "the boot sector, to know the disk";
-  for (size_t i = 1; i < disk_->transfers.size(); ++i) {
-    EXPECT_GE(disk_->transfers[i].first, 2700u);
+  // A few good sectors, one at a time, to know the disk; then only what the map does not call good.
+  size_t i = 0;
+  for (; i < disk_->transfers.size() && disk_->transfers[i].first < 2700; ++i) {
     EXPECT_EQ(disk_->transfers[i].count, 1);
+    EXPECT_NE(disk_->transfers[i].first, 100u);
   }
+  EXPECT_GE(i, 3u);
+  EXPECT_LE(i, 10u);
+  // 2700 and the 179 after it, in the chunks of a whole-disk read: 2700 failed (now it reads), one at a time.
+  std::vector<std::pair<uint32_t, uint16_t>> rest;
+  for (; i < disk_->transfers.size(); ++i) rest.push_back({disk_->transfers[i].first, disk_->transfers[i].count});
+  EXPECT_EQ(rest, (std::vector<std::pair<uint32_t, uint16_t>>{{2700, 1}, {2701, 59}, {2760, 120}}));
 }
 
 TEST_F(ResumeReadTest, TheWorkingImageIsCompletedOnlyWhenItIsOursAlone) {
@@ -138,8 +150,8 @@ TEST_F(ResumeReadTest, TheWorkingImageIsCompletedOnlyWhenItIsOursAlone) {
   MapfileKeeper keeper(dir_ / "work.map", states);
   TResumeResult r = ResumeRead(image_, work, 'a', states, keeper, 1);
   EXPECT_FALSE(r.Read);
-  EXPECT_EQ(r.Refusal, work + ": not this user's own file (another owner, or another name for it); read without "
-                              "--resume to start afresh");
+  EXPECT_EQ(r.Refusal, work + ": not this user's own file (another owner, another name for it, or a link); read "
+                              "without --resume to start afresh");
   EXPECT_TRUE(testing::ReadFile(other) == before);
 
   std::filesystem::remove(other);
@@ -158,7 +170,7 @@ TEST_F(ResumeReadTest, AnotherDiskOrAnImageShorterThanItsMapIsRefused) {
   disk_->badSectors.clear();
   TResumeResult r = Resume(1);
   EXPECT_FALSE(r.Read);
-  EXPECT_EQ(r.Refusal, "the disk in the drive is not the one in " + path_ + " (their boot sectors differ)");
+  EXPECT_EQ(r.Refusal, "the disk in the drive is not the one in " + path_ + " (sectors good in its map differ)");
 
   testing::WriteFile(path_, Bytes(image.begin(), image.begin() + 100 * 512));
   r = Resume(1);
@@ -177,13 +189,186 @@ TEST_F(ResumeReadTest, AnotherDiskOrAnImageShorterThanItsMapIsRefused) {
 TEST_F(ResumeReadTest, ADriveThatVanishesLeavesMapAndImageAgreeing) {
   disk_->flakySectors = {{300, 3}, {1000, 3}};
   FirstRead();
-  // Answers the boot sector and sector 300, then nothing more.
-  disk_->answersBeforeVanishing = static_cast<int>(disk_->transfers.size()) + 2;
+  // Answers the ten sectors that tell the disk and sector 300, then nothing more.
+  disk_->answersBeforeVanishing = static_cast<int>(disk_->transfers.size()) + 11;
   const TResumeResult r = Resume(1);
   EXPECT_EQ(r.StoppedAt, 1000);
   EXPECT_EQ(raised_, std::vector<uint32_t>{1000});
   EXPECT_EQ(NotGood(), std::vector<uint32_t>{1000});
   EXPECT_EQ(Sector(testing::ReadFile(path_), 300), Sector(disk_->medium, 300));
+}
+
+// Another disk: every sector's bytes differ from the first disk's.
+Bytes AnotherDisk(const Bytes& disk) {
+  Bytes other = disk;
+  for (size_t i = 512; i < other.size(); ++i) other[i] ^= 0x5A;
+  other[3] ^= 0x5A;  // the OEM name
+  return other;
+}
+
+TEST_F(ResumeReadTest, ADiskIsKnownBySectorsGoodInTheMapSpreadOverIt) {
+  using enum TDiskIdentity;
+  const Bytes diskA = disk_->medium;
+  struct Case {
+    const char* what;
+    std::set<uint32_t> badInFirstRead;  // on disk A
+    bool another;                       // disk B in the drive for the resume
+    std::set<uint32_t> badNow;
+    bool confirmed;                     // the user said it is the same disk
+    bool read;
+    TDiskIdentity expected;
+  } cases[] = {
+      {"another disk whose boot sector cannot be read", {700}, true, {0}, false, false, Another},
+      {"another disk, the image's boot sector bad", {0, 700}, true, {}, false, false, Another},
+      {"the same disk, its boot sector gone bad", {700}, false, {0}, false, true, Same},
+      {"a disk nothing of which can be compared", {700}, true, {}, false, false, Unknown},
+      {"the same, the user says it is the disk", {700}, true, {}, true, true, Unknown},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    disk_->medium = diskA;
+    disk_->badSectors = c.badInFirstRead;
+    FirstRead();
+    const Bytes before = testing::ReadFile(path_);
+    if (c.another) disk_->medium = AnotherDisk(diskA);
+    disk_->badSectors = c.badNow;
+    if (c.expected == Unknown) {  // every sector good in the map unreadable
+      for (uint32_t s = 0; s < 2880; ++s)
+        if (s != 700) disk_->badSectors.insert(s);
+    }
+    SectorStates states = Map();
+    MapfileKeeper keeper(map_, states);
+    const TResumeResult r = ResumeRead(image_, path_, 'a', states, keeper, 1, c.confirmed);
+    EXPECT_EQ(r.Read, c.read) << c.what << ": " << r.Refusal;
+    EXPECT_EQ(r.AnotherDisk, c.expected == Another) << c.what;
+    EXPECT_EQ(r.Unconfirmed, c.expected == Unknown && !c.confirmed) << c.what;
+    if (!c.read) {
+      EXPECT_TRUE(testing::ReadFile(path_) == before) << c.what << ": nothing written";
+    }
+  }
+  // A map that calls nothing good: nothing of a disk is in the image yet, so nothing to mix up.
+  SetUp();
+  testing::WriteFile(path_, {});
+  MapfileKeeper keeper(map_, SectorStates(2880, SectorState::NotTried));
+  const TResumeResult r = ResumeRead(image_, path_, 'a', SectorStates(2880, SectorState::NotTried), keeper, 1);
+  EXPECT_TRUE(r.Read) << r.Refusal;
+  EXPECT_TRUE(testing::ReadFile(path_) == disk_->medium);
+  EXPECT_EQ(r.Refusal.find("cannot tell"), std::string::npos);
+}
+
+TEST_F(ResumeReadTest, AreasNeverTriedAreReadInChunksAndSingleSectorsOnlyWhereAChunkFails) {
+  FirstRead();
+  // A map with 8 sectors good and the rest never tried, as a read stopped early leaves it.
+  SectorStates states(2880, SectorState::NotTried);
+  std::fill_n(states.begin(), 8, SectorState::Good);
+  std::string error;
+  ASSERT_TRUE(WriteMapfile(map_, states, error)) << error;
+  testing::WriteFile(path_, Bytes(disk_->medium.begin(), disk_->medium.begin() + 8 * 512));
+  disk_->badSectors = {500};
+  disk_->transfers.clear();
+  const TResumeResult r = Resume(1);
+  EXPECT_TRUE(r.Read) << r.Refusal;
+  EXPECT_EQ(r.Recovered, 2871u);
+  EXPECT_EQ(NotGood(), std::vector<uint32_t>{500});
+  size_t chunks = 0, singles = 0;
+  for (const auto& t : disk_->transfers) (t.count > 1 ? chunks : singles)++;
+  EXPECT_EQ(chunks, 24u) << "8 to 119, then a chunk of 120 at a time";
+  EXPECT_EQ(singles, 3u + 120u) << "three sectors to know the disk, and the chunk that failed, sector by sector";
+}
+
+TEST_F(ResumeReadTest, AMapOfAnotherSizeThanTheImageIsRefusedBeforeTheDriveOpens) {
+  disk_->badSectors = {700};
+  FirstRead();
+  const Bytes image = testing::ReadFile(path_);
+  struct Case {
+    const char* what;
+    SectorStates states;
+  } cases[] = {
+      {"twice the disk", [] {
+         SectorStates s(5760, SectorState::Good);
+         std::fill(s.begin() + 2880, s.end(), SectorState::NotTried);
+         return s;
+       }()},
+      {"a quarter of a million bad sectors", [] {
+         SectorStates s(1u << 18, SectorState::Bad);
+         std::fill_n(s.begin(), 2880, SectorState::Good);
+         return s;
+       }()},
+      {"smaller than the image", SectorStates(1440, SectorState::Bad)},
+  };
+  for (const Case& c : cases) {
+    const int opens = disk_->opens;
+    MapfileKeeper keeper(dir_ / "other.map", c.states);
+    const TResumeResult r = ResumeRead(image_, path_, 'a', c.states, keeper, 1);
+    EXPECT_FALSE(r.Read) << c.what;
+    EXPECT_NE(r.Refusal.find(path_ + ": "), std::string::npos) << c.what << ": " << r.Refusal;
+    EXPECT_EQ(disk_->opens, opens) << c.what;
+    EXPECT_TRUE(testing::ReadFile(path_) == image) << c.what;
+  }
+}
+
+TEST_F(ResumeReadTest, AFirstFatSectorFilledFromTheSecondCopyIsTriedAgain) {
+  disk_->badSectors = {5};
+  FirstRead();
+  EXPECT_EQ(Map()[5], SectorState::Repaired) << "the map keeps it apart";
+  const Bytes bytes = testing::ReadFile(map_);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("0x00000A00  0x00000200  -\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("# repaired from the second FAT copy: 0x00000A00  0x00000200\n"), std::string::npos) << text;
+
+  disk_->badSectors.clear();
+  disk_->transfers.clear();
+  const TResumeResult r = Resume(1);
+  EXPECT_EQ(r.Recovered, 1u);
+  EXPECT_TRUE(NotGood().empty());
+  EXPECT_EQ(disk_->transfers.back().first, 5u);
+}
+
+TEST_F(ResumeReadTest, AnImageThatCannotBeWrittenEndsTheResumeAndTheMapClaimsNothingItLacks) {
+  FirstRead();
+  SectorStates states(2880, SectorState::NotTried);
+  std::fill_n(states.begin(), 8, SectorState::Good);
+  std::string error;
+  ASSERT_TRUE(WriteMapfile(map_, states, error)) << error;
+  testing::WriteFile(path_, Bytes(disk_->medium.begin(), disk_->medium.begin() + 8 * 512));
+  TResumeResult r;
+  {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 100 * 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    SectorStates initial = states;
+    MapfileKeeper keeper(map_, initial);
+    r = ResumeRead(image_, path_, 'a', initial, keeper, 1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+  }
+  EXPECT_EQ(r.WriteFailure, path_ + ": cannot write the image: " + std::strerror(EFBIG));
+  const SectorStates after = Map();
+  const size_t held = testing::ReadFile(path_).size() / 512;
+  for (size_t s = held; s < after.size(); ++s) ASSERT_NE(after[s], SectorState::Good) << s;
+  EXPECT_EQ(r.Recovered, 112u) << "the first chunk only";
+}
+
+TEST_F(ResumeReadTest, ALinkPlantedAsTheWorkingImageIsNeverWrittenThrough) {
+  disk_->badSectors = {700};
+  FirstRead();
+  disk_->badSectors.clear();
+  const std::string work = image_.WorkDir + "/a.img";
+  const std::string victim = dir_ / "victim.txt";
+  testing::WriteFile(victim, Bytes(2880 * 512, 'v'));
+  std::filesystem::remove(work);
+  std::filesystem::create_symlink(victim, work);
+  SectorStates states(2880, SectorState::NotTried);
+  MapfileKeeper keeper(dir_ / "work.map", states);
+  const TResumeResult r = ResumeRead(image_, work, 'a', states, keeper, 1);
+  EXPECT_FALSE(r.Read);
+  EXPECT_EQ(r.Refusal, work + ": not this user's own file (another owner, another name for it, or a link); read "
+                              "without --resume to start afresh");
+  EXPECT_TRUE(testing::ReadFile(victim) == Bytes(2880 * 512, 'v'));
+  EXPECT_EQ(disk_->opens, 1) << "the drive is not opened";
 }
 
 }  // namespace

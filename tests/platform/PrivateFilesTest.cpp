@@ -161,5 +161,29 @@ TEST_F(PlantedWorkFolderTest, AnOwnOpenFolderIsMadePrivateAndThePlantedFileIsRep
   EXPECT_EQ(converted.st_mode & 0777, 0600u);
 }
 
+TEST_F(PlantedWorkFolderTest, AResumeNeverWritesThroughALinkPlantedAsTheWorkingImage) {
+  // nobody's own working folder, left open to others; another user planted a.img as a link to a
+  // file of nobody's, with a map that calls every sector not tried.
+  ASSERT_EQ(chown(Work().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(Work().c_str(), 0777), 0);
+  const std::vector<uint8_t> victim(2880 * 512, 'v');
+  testing::WriteFile(dir_ / "victim", victim);
+  ASSERT_EQ(chown((dir_ / "victim").c_str(), 65534, 65534), 0);
+  testing::WriteFile(dir_ / "drive.img", testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/sample.img"));
+  ASSERT_EQ(chmod((dir_ / "drive.img").c_str(), 0644), 0);
+  ASSERT_EQ(symlink((dir_ / "victim").c_str(), (Work() + "/a.img").c_str()), 0);
+  const std::string map = "0 ?\n0 0x168000 ?\n";
+  testing::WriteFile(Work() + "/a.img.map", std::vector<uint8_t>(map.begin(), map.end()));
+  ASSERT_EQ(chmod((Work() + "/a.img.map").c_str(), 0666), 0);
+
+  const testing::TCommandResult run = testing::RunCommand(
+      {"runuser", "-u", "nobody", "--", "env", "-u", "XDG_CACHE_HOME", "HOME=/nonexistent", "TMPDIR=" + Shared(),
+       DRAVIK_CLI, "read", "--device", dir_ / "drive.img", "--resume"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("a.img: not this user's own file"), std::string::npos) << run.err;
+  EXPECT_TRUE(testing::ReadFile(dir_ / "victim") == victim) << "the linked file was written into";
+  EXPECT_TRUE(S_ISLNK(Stat(Work() + "/a.img").st_mode));
+}
+
 }  // namespace
 }  // namespace dravik

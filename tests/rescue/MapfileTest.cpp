@@ -67,13 +67,15 @@ TEST_F(Mapfile, DdrescuelogAcceptsWhatWeWriteAndWeReadItBack) {
 
   testing::TCommandResult status = RunCommand({"ddrescuelog", "-t", map});
   EXPECT_EQ(status.exitCode, 0) << status.err;
-  EXPECT_EQ(DdrescuelogList(map, "-"), (std::vector<uint32_t>{19, 20, 700, 702}));
+  // A sector filled from the second FAT copy is not read from the disk: ddrescue must still try it.
+  EXPECT_EQ(DdrescuelogList(map, "-"), (std::vector<uint32_t>{0, 19, 20, 700, 702}));
   EXPECT_EQ(DdrescuelogList(map, "?"), SectorsWhere(states, {S::NotTried, S::NotWritten}));
-  EXPECT_EQ(DdrescuelogList(map, "+"), SectorsWhere(states, {S::Good, S::Repaired, S::Verified}));
+  EXPECT_EQ(DdrescuelogList(map, "+"), SectorsWhere(states, {S::Good, S::Verified}));
 
   SectorStates back;
   ASSERT_TRUE(ReadMapfile(map, Sectors144, back, error)) << error;
   EXPECT_EQ(SectorsWhere(back, {S::Bad}), (std::vector<uint32_t>{19, 20, 700, 702}));
+  EXPECT_EQ(SectorsWhere(back, {S::Repaired}), std::vector<uint32_t>{0});
   EXPECT_EQ(SectorsWhere(back, {S::NotTried}), SectorsWhere(states, {S::NotTried, S::NotWritten}));
   EXPECT_EQ(back.size(), Sectors144);
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
@@ -85,12 +87,14 @@ TEST(MapfileText, IsWrittenAsGnuDdrescueWritesIt) {
   states[19] = S::Bad;
   std::fill(states.begin() + 2000, states.end(), S::NotTried);
   EXPECT_EQ(FormatMapfile(states),
-            "# Mapfile. Created by Dravik\n# current_pos  current_status  current_pass\n"
+            "# Mapfile in GNU ddrescue's format (ddrescue can resume it). Created by Dravik\n"
+            "# current_pos  current_status  current_pass\n"
             "0x000FA000     ?               1\n#      pos        size  status\n"
             "0x00000000  0x00002600  +\n0x00002600  0x00000200  -\n0x00002800  0x000F7800  +\n"
             "0x000FA000  0x0006E000  ?\n");
   EXPECT_EQ(FormatMapfile(SectorStates(1, S::Verified)),
-            "# Mapfile. Created by Dravik\n# current_pos  current_status  current_pass\n"
+            "# Mapfile in GNU ddrescue's format (ddrescue can resume it). Created by Dravik\n"
+            "# current_pos  current_status  current_pass\n"
             "0x00000000     +               1\n#      pos        size  status\n0x00000000  0x00000200  +\n");
 }
 
@@ -131,6 +135,36 @@ TEST_F(Mapfile, ReadsMapsThatGnuDdrescueWrites) {
   EXPECT_EQ(SectorsWhere(states, {S::Bad}).size(), Sectors144 - 3);
   EXPECT_FALSE(ReadMapfile(dir / "made.map", 0, states, error)) << "an open end needs the disk's size";
   EXPECT_TRUE(states.empty());
+}
+
+TEST_F(Mapfile, ReadsMapsOpenToTheEndAndAnnotatedMapsOfDdrescuelog) {
+  // Bad sectors listed, the rest good to the end of whatever disk: the image's size ends it.
+  testing::TCommandResult r =
+      RunCommand({"sh", "-c", "printf '3\n700\n' | ddrescuelog -b 512 -c-+ " + dir / "bad.map"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  SectorStates states;
+  std::string error;
+  ASSERT_TRUE(ReadMapfile(dir / "bad.map", 0, states, error, Sectors144)) << error;
+  EXPECT_EQ(states.size(), Sectors144);
+  EXPECT_EQ(SectorsWhere(states, {S::Bad}), (std::vector<uint32_t>{3, 700}));
+  ASSERT_TRUE(ReadMapfile(dir / "bad.map", 0, states, error, 1440)) << error;
+  EXPECT_EQ(states.size(), 1440u);
+
+  // Our map (with its note of a repaired sector) annotated by ddrescuelog -A: a comment after each line.
+  SectorStates ours(Sectors144, S::Good);
+  ours[5] = S::Repaired;
+  ours[700] = S::Bad;
+  std::fill(ours.begin() + 2000, ours.end(), S::NotTried);
+  ASSERT_TRUE(WriteMapfile(dir / "ours.map", ours, error)) << error;
+  r = RunCommand({"ddrescuelog", "-A", dir / "ours.map"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(r.out.find("  -\t#"), std::string::npos) << "a comment after a block: " << r.out;
+  WriteText(dir / "annotated.map", r.out);
+  ASSERT_TRUE(ReadMapfile(dir / "annotated.map", Sectors144, states, error)) << error;
+  ours[5] = S::Bad;  // ddrescuelog keeps no comment of ours
+  EXPECT_TRUE(states == ours);
+  ASSERT_TRUE(ReadMapfile(dir / "annotated.map", 0, states, error)) << error;
+  EXPECT_EQ(states.size(), Sectors144);
 }
 
 // The map's first lines, as ddrescue writes them, before the blocks of each case.
@@ -206,6 +240,7 @@ TEST(MapfileText, AcceptsWhatDdrescueAccepts) {
       {"old two-field status, decimal and octal", "0 ?\n0 1024 +\n02000 05476000 ?\n", 2},
       {"tabs and indent", "  0x0\t+\t1\n\t0x0\t0x168000\t+  \n", Sectors144},
       {"non-trimmed and non-scraped are bad", "0 *\n0 0x200 +\n0x200 0x200 *\n0x400 0x167C00 /\n", 1},
+      {"comments after lines", "0 + 1  # status\n0 0x200 +\t#  0 B 512\n0x200 0x167E00 -  # the rest\n", 1},
   };
   for (const Case& c : cases) {
     SectorStates states;
