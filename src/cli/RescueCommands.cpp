@@ -2,7 +2,7 @@
 // with damaged entries marked, and the sector map as a grid.
 #include "cli/RescueCommands.h"
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/ImageLoad.h"
@@ -75,15 +75,13 @@ int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::stri
   TDamageReport report;
   if (!LoadDamage(image, path, options, report)) return ExitFailed;
   for (const std::string& line : DamageNoteLines(report)) TCliOutput::Error(path, line);
-  // Damaged sectors by the listing's path of their entry; the root directory's under "".
-  std::map<std::string, uint32_t> damaged;
-  for (const TDamageGroup& group : report.Groups) {
-    if (group.Area == DamageArea::File || group.Area == DamageArea::Folder || group.Area == DamageArea::RootDirectory)
-      damaged[group.Path] += group.Sectors();
-  }
+  // Damaged sectors by their file or folder; the root directory's under the root.
+  std::unordered_map<const TDirTreeNode*, uint32_t> damaged;
+  for (const TDamageGroup& group : report.Groups)
+    if (group.Node != nullptr) damaged[group.Node] += group.Sectors();
   std::vector<uint32_t> counts;  // in the listing's order
   ForEachInListOrder(image.Root.get(), [&](const TDirTreeNode& node) {
-    auto it = damaged.find(NodePath(node, '\\'));
+    auto it = damaged.find(&node);
     counts.push_back(it == damaged.end() ? 0 : it->second);
   });
   if (options.json) {

@@ -84,7 +84,12 @@ class TOwnerMap {
   std::string PathOf(const TSectorOwner& owner) const {
     if (owner.node == RootOwner) return "\\";
     if (owner.node < 0) return std::string();
-    return NodePath(*nodes_[static_cast<size_t>(owner.node)], '\\');
+    return ShownPath(*nodes_[static_cast<size_t>(owner.node)], '\\');
+  }
+
+  const TDirTreeNode* NodeOf(const TSectorOwner& owner) const {
+    if (owner.area == DamageArea::File || owner.area == DamageArea::Folder) return nodes_[static_cast<size_t>(owner.node)];
+    return nullptr;
   }
 
  private:
@@ -162,7 +167,10 @@ TDamageReport FindDamage(const TVolumeLayout& Layout, const std::vector<uint8_t>
     (state == SectorState::NotTried || state == SectorState::NotWritten ? report.NotTried : report.Bad) += 1;
     const TSectorOwner owner = owners.Of(s);
     auto [it, added] = groupOf.try_emplace({owner.area, owner.node}, report.Groups.size());
-    if (added) report.Groups.push_back({owner.area, owners.PathOf(owner), {}});
+    if (added) {
+      const TDirTreeNode* node = owner.area == DamageArea::RootDirectory ? Root : owners.NodeOf(owner);
+      report.Groups.push_back({owner.area, owners.PathOf(owner), node, {}});
+    }
     std::vector<TSectorRun>& runs = report.Groups[it->second].Runs;
     if (!runs.empty() && runs.back().First + runs.back().Count == s && runs.back().State == state)
       ++runs.back().Count;

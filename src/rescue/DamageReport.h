@@ -65,6 +65,7 @@ struct TDamageGroup {
   // GBK, "\SUB\FILE.TXT" as in the listing; empty but for files and folders, and for the one
   // damaged folder ("\" the root) that in-use clusters no folder reaches may lie below.
   std::string Path;
+  const TDirTreeNode* Node = nullptr;  // the file or folder, or the root for the root directory
   std::vector<TSectorRun> Runs;
   uint32_t Sectors() const;
 };

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "fixtures/HostileImages.h"
 #include "rescue/DamageReport.h"
 #include "rescue/Mapfile.h"
 
@@ -465,6 +466,39 @@ TEST(DamageReportNames, ControlCharactersOfANameAreShownNeverPrinted) {
   testing::TCommandResult json = testing::RunCommand({DRAVIK_CLI, "damage", "--json", image});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   EXPECT_EQ(nlohmann::json::parse(json.out)["groups"][0]["path"], "a\x1B[2J\rx\nfile /EVIL.TXT: 999 bad");
+}
+
+// 1,000 nested folders of 255-character names in 1 MB: what a node costs in any output is bounded,
+// so that each command prints a few times the image at most, not the square of its depth.
+TEST(HostileTree, DeepLongPathsAreElidedInEveryOutput) {
+  TScratchDir dir;
+  const fixtures::THostileImage deep = fixtures::DeepLongNameTree();
+  const std::string image = dir / deep.name;
+  fixtures::WriteHostileImage(image, deep);
+  SectorStates states(deep.bytes.size() / 512, S::Good);
+  std::fill(states.begin() + 21, states.end(), S::Bad);  // the data area: every folder damaged
+  std::string error;
+  ASSERT_TRUE(WriteMapfile(image + ".map", states, error)) << error;
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", image},          {"list", "--json", image}, {"list", image, "--map", image + ".map"},
+      {"list", "--json", image, "--map", image + ".map"}, {"damage", image}, {"damage", "--json", image},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    std::vector<std::string> argv{DRAVIK_CLI};
+    argv.insert(argv.end(), command.begin(), command.end());
+    testing::TCommandResult r = testing::RunCommand(argv);
+    ASSERT_EQ(r.exitCode, 0) << command[0] << " " << command[1] << ": " << r.err;
+    EXPECT_LT(r.out.size(), 4 * deep.bytes.size()) << command[0] << " " << command[1];
+  }
+  testing::TCommandResult list = testing::RunCommand({DRAVIK_CLI, "list", "--json", image});
+  const nlohmann::json nodes = nlohmann::json::parse(list.out);
+  ASSERT_EQ(nodes.size(), 1002u);
+  EXPECT_EQ(nodes[1]["path"], std::string(252, 'n') + "000");  // short paths stay whole
+  EXPECT_EQ(nodes[1]["names"].size(), 1u);
+  EXPECT_EQ(nodes[1001]["path"], "<1000 folders>/BOTTOM.TXT");
+  EXPECT_EQ(nodes[1001]["names"], nullptr);
+  testing::TCommandResult text = testing::RunCommand({DRAVIK_CLI, "damage", image});
+  EXPECT_NE(text.out.find("\nfile \\<1000 folders>\\BOTTOM.TXT: 2021-2022 bad\n"), std::string::npos);
 }
 
 }  // namespace
