@@ -41,12 +41,14 @@ std::string FieldJson(const char* field, size_t size) {
 nlohmann::json TreeJson(const TDirTreeNode* root) {
   nlohmann::json nodes = nlohmann::json::array();
   ForEachInListOrder(root, [&nodes](const TDirTreeNode& n) {
-    std::string path = NodePath(n, '/');
+    // A path too long to repeat on every node is elided, and its names not given.
+    const bool whole = NodePathBytes(n) <= MaxShownPathBytes;
+    std::string path = ShownPath(n, '/');
     if (!path.empty()) path.erase(0, 1);  // components joined by "/", no leading one
     nodes.push_back({
         {"path", GbkToUtf8(path)},
         {"name", GbkToUtf8(n.Name)},
-        {"names", NamesJson(n)},
+        {"names", whole ? NamesJson(n) : nlohmann::json(nullptr)},
         {"dir", n.IsFolder()},
         {"attr", n.Attr},
         {"size", n.IsFolder() ? static_cast<int64_t>(n.Size) : static_cast<int64_t>(static_cast<uint32_t>(n.Size))},

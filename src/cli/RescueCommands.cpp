@@ -3,8 +3,8 @@
 #include "cli/RescueCommands.h"
 
 #include <algorithm>
-#include <map>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/ImageLoad.h"
@@ -13,6 +13,7 @@
 #include "fat/Listing.h"
 #include "platform/PathInfo.h"
 #include "rescue/DamageReport.h"
+#include "rescue/DamageVolume.h"
 #include "rescue/MapGrid.h"
 #include "rescue/Mapfile.h"
 
@@ -22,30 +23,48 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 
-// Loads the image and the map that describes it; on failure prints the error line.
-bool LoadImageAndMap(TFloppyImg& image, const std::string& path, const TRescueOptions& options, SectorStates& states) {
-  int64_t bytes = 0;
-  if (LoadQuietly(image, path, &bytes) == LoadNothing) return false;
-  const uint64_t sectors = bytes > 0 ? static_cast<uint64_t>(bytes) / SectorBytes : 0;
-  if (sectors == 0 || sectors > UINT32_MAX) {
-    TCliOutput::Error(path, "cannot be described by a sector map");
-    return false;
-  }
+// Reads the map of an image of `sectors` sectors. A map may describe fewer sectors than the image
+// when its sector 0 is not good: a read of a smaller medium whose boot sector it could not read
+// gave the image the default size, and the map keeps the medium's.
+bool ReadImageMap(const std::string& mapPath, uint64_t sectors, SectorStates& states) {
   std::string error;
-  if (!ReadMapfile(options.map.empty() ? MapPathFor(path) : options.map, static_cast<uint32_t>(sectors), states,
-                   error)) {
-    TCliOutput::Error(error);
-    return false;
+  if (ReadMapfile(mapPath, static_cast<uint32_t>(sectors), states, error)) return true;
+  SectorStates medium;
+  std::string ignored;
+  if (ReadMapfile(mapPath, 0, medium, ignored) && !medium.empty() && medium.size() < sectors &&
+      !IsSoundState(medium[0])) {
+    states = std::move(medium);
+    return true;
   }
-  return true;
+  TCliOutput::Error(error);
+  return false;
+}
+
+// Loads the image and the map that describes it, and finds the damage on the volume as the map
+// says it can be read; on failure prints the error line.
+bool LoadDamage(TFloppyImg& image, const std::string& path, const TRescueOptions& options, TDamageReport& report) {
+  const int loaded = image.LoadImage(path);
+  const int64_t bytes = HandleSize(image.ImageHandle);
+  bool ok = loaded != LoadNothing;
+  if (!ok) TCliOutput::Error(path, LoadFailure(image));
+  const uint64_t sectors = bytes > 0 ? static_cast<uint64_t>(bytes) / SectorBytes : 0;
+  if (ok && (sectors == 0 || sectors > UINT32_MAX)) {
+    TCliOutput::Error(path, "cannot be described by a sector map");
+    ok = false;
+  }
+  SectorStates states;
+  ok = ok && ReadImageMap(options.map.empty() ? MapPathFor(path) : options.map, sectors, states);
+  if (ok) report = FindDamageOnVolume(image, states);
+  CloseHandle(image.ImageHandle);
+  image.ImageHandle = NoHandle;
+  return ok;
 }
 
 }  // namespace
 
 int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options) {
-  SectorStates states;
-  if (!LoadImageAndMap(image, path, options, states)) return ExitFailed;
-  const TDamageReport report = FindDamage(image, states);
+  TDamageReport report;
+  if (!LoadDamage(image, path, options, report)) return ExitFailed;
   if (options.json) {
     TCliOutput::Utf8(DamageJson(report).dump(2));
   } else {
@@ -56,17 +75,16 @@ int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& p
 
 int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::string& path,
                        const TRescueOptions& options) {
-  SectorStates states;
-  if (!LoadImageAndMap(image, path, options, states)) return ExitFailed;
-  // Damaged sectors by the listing's path of their entry; the root directory's under "".
-  std::map<std::string, uint32_t> damaged;
-  for (const TDamageGroup& group : FindDamage(image, states).Groups) {
-    if (group.Area == DamageArea::File || group.Area == DamageArea::Folder || group.Area == DamageArea::RootDirectory)
-      damaged[group.Path] += group.Sectors();
-  }
+  TDamageReport report;
+  if (!LoadDamage(image, path, options, report)) return ExitFailed;
+  for (const std::string& line : DamageNoteLines(report)) TCliOutput::Error(path, line);
+  // Damaged sectors by their file or folder; the root directory's under the root.
+  std::unordered_map<const TDirTreeNode*, uint32_t> damaged;
+  for (const TDamageGroup& group : report.Groups)
+    if (group.Node != nullptr) damaged[group.Node] += group.Sectors();
   std::vector<uint32_t> counts;  // in the listing's order
   ForEachInListOrder(image.Root.get(), [&](const TDirTreeNode& node) {
-    auto it = damaged.find(NodePath(node, '\\'));
+    auto it = damaged.find(&node);
     counts.push_back(it == damaged.end() ? 0 : it->second);
   });
   if (options.json) {

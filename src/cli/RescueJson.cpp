@@ -22,12 +22,21 @@ nlohmann::json DamageJson(const TDamageReport& report) {
     nlohmann::json runs = nlohmann::json::array();
     for (const TSectorRun& run : group.Runs)
       runs.push_back({{"first", run.First}, {"count", run.Count}, {"state", StateKey(run.State)}});
-    const bool entry = group.Area == DamageArea::File || group.Area == DamageArea::Folder;
+    const bool entry = group.Area == DamageArea::File || group.Area == DamageArea::Folder ||
+                       (group.Area == DamageArea::BelowDamagedFolder && !group.Path.empty());
     groups.push_back({{"area", AreaKey(group.Area)},
                       {"path", entry ? nlohmann::json(JsonPath(group.Path)) : nlohmann::json(nullptr)},
                       {"runs", runs}});
   }
-  return {{"sectors", report.SectorCount}, {"bad", report.Bad}, {"not_tried", report.NotTried}, {"groups", groups}};
+  const LayoutSource source = report.Layout.Source;
+  return {{"sectors", report.SectorCount},
+          {"bad", report.Bad},
+          {"not_tried", report.NotTried},
+          {"layout", source == LayoutSource::BootSector ? "boot-sector"
+                     : source == LayoutSource::MediaByte ? "media-byte"
+                                                         : "unknown"},
+          {"fat_from_second_copy", report.FatFromSecondCopy},
+          {"groups", groups}};
 }
 
 nlohmann::json GridJson(const SectorStates& states, const TGridGeometry& geometry) {

@@ -10,6 +10,7 @@ namespace dravik {
 constexpr uint16_t FirstDataCluster = 2;
 constexpr uint16_t LastChainCluster = 0xFEF;  // 4080 and above end a chain, as do 0 and 1
 constexpr uint16_t EndOfChain = 0xFFF;
+constexpr uint16_t BadClusterMark = 0xFF7;  // the file system will not use the cluster
 
 inline bool ContinuesChain(uint16_t cluster) { return cluster >= FirstDataCluster && cluster <= LastChainCluster; }
 

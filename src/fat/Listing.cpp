@@ -42,6 +42,33 @@ std::string NodePath(const TDirTreeNode& node, char separator) {
   return path;
 }
 
+size_t NodePathBytes(const TDirTreeNode& node) {
+  size_t length = 0;
+  for (const TDirTreeNode* n = &node; n->Parent != nullptr; n = n->Parent) length += n->Name.size() + 1;
+  return length;
+}
+
+void AppendShownPath(std::string& text, const TDirTreeNode& node, char separator) {
+  if (NodePathBytes(node) <= MaxShownPathBytes) {
+    AppendNodePath(text, node, separator);
+    return;
+  }
+  size_t folders = 0;
+  for (const TDirTreeNode* n = node.Parent; n != nullptr && n->Parent != nullptr; n = n->Parent) ++folders;
+  text += separator;
+  text += '<';
+  text += std::to_string(folders);
+  text += " folders>";
+  text += separator;
+  text += node.Name;
+}
+
+std::string ShownPath(const TDirTreeNode& node, char separator) {
+  std::string path;
+  AppendShownPath(path, node, separator);
+  return path;
+}
+
 TDateParts TFloppyImg::SplitFatDateTime(uint32_t Stamp) const { return SplitDosStamp(Stamp); }
 
 namespace {
@@ -99,7 +126,7 @@ void TFloppyImg::ListTree(const TDirTreeNode* Node) {
     line += "  ";
     // A name must neither drive the terminal nor forge a line of its own.
     const size_t pathStart = line.size();
-    AppendNodePath(line, n, '\\');
+    AppendShownPath(line, n, '\\');
     MakeControlsVisible(line, pathStart);
     Report(line);
   });

@@ -19,4 +19,15 @@ std::string NodePath(const TDirTreeNode& node, char separator);
 // The same path added to the end of text.
 void AppendNodePath(std::string& text, const TDirTreeNode& node, char separator);
 
+// The longest path that is printed whole. Real disks stay far below it (Windows paths end at 260
+// characters); a hostile tree of deep folders with long names would otherwise repeat megabytes of
+// names on every line, so that output grew with the square of the image.
+constexpr size_t MaxShownPathBytes = 1024;
+// The length of NodePath(node, separator).
+size_t NodePathBytes(const TDirTreeNode& node);
+// NodePath when it is at most MaxShownPathBytes long; else the folders above the node are
+// elided with their count: "\<997 folders>\DEEP.TXT".
+void AppendShownPath(std::string& text, const TDirTreeNode& node, char separator);
+std::string ShownPath(const TDirTreeNode& node, char separator);
+
 }  // namespace dravik

@@ -13,7 +13,10 @@
 namespace dravik {
 namespace {
 
+// Owners that are no node of the tree: none, the root directory, and more than one damaged folder.
 constexpr int32_t NoOwner = -1;
+constexpr int32_t RootOwner = -2;
+constexpr int32_t SeveralFolders = -3;
 
 struct TSectorOwner {
   DamageArea area;
@@ -22,8 +25,9 @@ struct TSectorOwner {
 
 class TOwnerMap {
  public:
-  TOwnerMap(const TVolumeLayout& layout, const std::vector<uint8_t>& fat, const TDirTreeNode* root)
-      : layout_(layout), owners_(LastChainCluster + 1, NoOwner) {
+  TOwnerMap(const TVolumeLayout& layout, const std::vector<uint8_t>& fat, const TDirTreeNode* root,
+            const SectorStates& states, const std::vector<uint32_t>& fatFromSecondCopy)
+      : layout_(layout), fat_(fat), states_(states), fromSecond_(fatFromSecondCopy), owners_(LastChainCluster + 1, NoOwner) {
     if (root == nullptr) return;
     ForEachInListOrder(root->FirstChild.get(), [&](const TDirTreeNode& node) {
       const auto index = static_cast<int32_t>(nodes_.size());
@@ -33,9 +37,17 @@ class TOwnerMap {
     });
   }
 
-  TSectorOwner Of(uint32_t sector) const {
+  // Called once every damaged sector's place in the structures is known: the folders whose entries
+  // may be lost decide what an in-use cluster that no folder reaches is called.
+  void SetDamagedFolder(int32_t folder) { damagedFolder_ = folder; }
+
+  // What the sector is by its place in the volume, before the FAT entries of free-looking clusters
+  // are asked; `cluster` receives the data cluster of a sector that lies in one no chain reaches.
+  TSectorOwner Place(uint32_t sector, uint32_t& cluster) const {
+    cluster = 0;
     const uint64_t at = static_cast<uint64_t>(sector) * SectorBytes;
     const TVolumeLayout& l = layout_;
+    if (l.Source == LayoutSource::Unknown) return {DamageArea::Unknown};
     if (at < l.BootBytes) return {DamageArea::BootSector};
     if (l.VolumeBytes != 0 && at >= l.VolumeBytes) return {DamageArea::PastVolume};
     if (l.FatBytes != 0 && at >= l.FatOffset && at < l.FatOffset + l.FatBytes * l.FatCount) {
@@ -45,20 +57,55 @@ class TOwnerMap {
     if (at < l.FatOffset) return {DamageArea::Reserved};
     if (at >= l.RootOffset && at < l.RootOffset + l.RootBytes) return {DamageArea::RootDirectory};
     if (l.ClusterBytes == 0 || at < l.DataOffset) return {DamageArea::FreeSpace};
-    const uint64_t cluster = FirstDataCluster + (at - l.DataOffset) / l.ClusterBytes;
-    if (cluster > LastChainCluster || owners_[cluster] == NoOwner) return {DamageArea::FreeSpace};
-    const int32_t node = owners_[cluster];
-    return {nodes_[static_cast<size_t>(node)]->IsFolder() ? DamageArea::Folder : DamageArea::File, node};
+    const uint64_t c = FirstDataCluster + (at - l.DataOffset) / l.ClusterBytes;
+    if (c > LastChainCluster) return {DamageArea::PastVolume};
+    const int32_t node = owners_[c];
+    if (node != NoOwner)
+      return {nodes_[static_cast<size_t>(node)]->IsFolder() ? DamageArea::Folder : DamageArea::File, node};
+    cluster = static_cast<uint32_t>(c);
+    return {DamageArea::FreeSpace};
   }
 
-  std::string PathOf(int32_t node) const {
-    return node == NoOwner ? std::string() : NodePath(*nodes_[static_cast<size_t>(node)], '\\');
+  TSectorOwner Of(uint32_t sector) const {
+    uint32_t cluster = 0;
+    const TSectorOwner place = Place(sector, cluster);
+    if (cluster == 0) return place;
+    const auto c = static_cast<uint16_t>(cluster);
+    const size_t at = static_cast<size_t>(c) * 3 / 2;
+    if (at + 1 >= fat_.size()) return {DamageArea::PastVolume};
+    if (!FatByteKnown(at) || !FatByteKnown(at + 1)) return {DamageArea::Unknown};
+    const uint16_t entry = Fat12Entry(fat_, c);
+    if (entry == 0) return {DamageArea::FreeSpace};
+    if (entry == BadClusterMark) return {DamageArea::MarkedBad};
+    if (damagedFolder_ == NoOwner) return {DamageArea::LostChain};
+    return {DamageArea::BelowDamagedFolder, damagedFolder_};
+  }
+
+  std::string PathOf(const TSectorOwner& owner) const {
+    if (owner.node == RootOwner) return "\\";
+    if (owner.node < 0) return std::string();
+    return ShownPath(*nodes_[static_cast<size_t>(owner.node)], '\\');
+  }
+
+  const TDirTreeNode* NodeOf(const TSectorOwner& owner) const {
+    if (owner.area == DamageArea::File || owner.area == DamageArea::Folder) return nodes_[static_cast<size_t>(owner.node)];
+    return nullptr;
   }
 
  private:
+  bool FatByteKnown(size_t byte) const {
+    const uint64_t sector = (layout_.FatOffset + byte) / SectorBytes;
+    if (sector >= states_.size() || IsSoundState(states_[sector])) return true;
+    return std::find(fromSecond_.begin(), fromSecond_.end(), sector) != fromSecond_.end();
+  }
+
   const TVolumeLayout& layout_;
+  const std::vector<uint8_t>& fat_;
+  const SectorStates& states_;
+  const std::vector<uint32_t>& fromSecond_;
   std::vector<int32_t> owners_;  // by cluster: the index of the node whose chain reaches it
   std::vector<const TDirTreeNode*> nodes_;
+  int32_t damagedFolder_ = NoOwner;
 };
 
 }  // namespace
@@ -93,10 +140,26 @@ TVolumeLayout LayoutOf(const TFloppyImg& image) {
 }
 
 TDamageReport FindDamage(const TVolumeLayout& Layout, const std::vector<uint8_t>& Fat, const TDirTreeNode* Root,
-                         const SectorStates& States) {
+                         const SectorStates& States, const std::vector<uint32_t>& FatFromSecondCopy) {
   TDamageReport report;
   report.SectorCount = static_cast<uint32_t>(States.size());
-  const TOwnerMap owners(Layout, Fat, Root);
+  report.Layout = Layout;
+  report.FatFromSecondCopy = FatFromSecondCopy;
+  TOwnerMap owners(Layout, Fat, Root, States, FatFromSecondCopy);
+  // A folder whose sectors are not good may have held entries of files that no chain now reaches.
+  int32_t damagedFolder = NoOwner;
+  for (uint32_t s = 0; s < report.SectorCount; ++s) {
+    if (IsSoundState(States[s])) continue;
+    uint32_t cluster = 0;
+    const TSectorOwner place = owners.Place(s, cluster);
+    const int32_t folder = place.area == DamageArea::RootDirectory ? RootOwner
+                           : place.area == DamageArea::Folder      ? place.node
+                                                                   : NoOwner;
+    if (folder == NoOwner || folder == damagedFolder) continue;
+    damagedFolder = damagedFolder == NoOwner ? folder : SeveralFolders;
+  }
+  owners.SetDamagedFolder(damagedFolder);
+
   std::map<std::pair<DamageArea, int32_t>, size_t> groupOf;
   for (uint32_t s = 0; s < report.SectorCount; ++s) {
     const SectorState state = States[s];
@@ -104,7 +167,10 @@ TDamageReport FindDamage(const TVolumeLayout& Layout, const std::vector<uint8_t>
     (state == SectorState::NotTried || state == SectorState::NotWritten ? report.NotTried : report.Bad) += 1;
     const TSectorOwner owner = owners.Of(s);
     auto [it, added] = groupOf.try_emplace({owner.area, owner.node}, report.Groups.size());
-    if (added) report.Groups.push_back({owner.area, owners.PathOf(owner.node), {}});
+    if (added) {
+      const TDirTreeNode* node = owner.area == DamageArea::RootDirectory ? Root : owners.NodeOf(owner);
+      report.Groups.push_back({owner.area, owners.PathOf(owner), node, {}});
+    }
     std::vector<TSectorRun>& runs = report.Groups[it->second].Runs;
     if (!runs.empty() && runs.back().First + runs.back().Count == s && runs.back().State == state)
       ++runs.back().Count;
@@ -115,7 +181,13 @@ TDamageReport FindDamage(const TVolumeLayout& Layout, const std::vector<uint8_t>
 }
 
 TDamageReport FindDamage(const TFloppyImg& Image, const SectorStates& States) {
-  return FindDamage(LayoutOf(Image), Image.Fat, Image.Root.get(), States);
+  TVolumeLayout layout = LayoutOf(Image);
+  if (!States.empty() && !IsSoundState(States[0])) {
+    layout = {};
+    layout.Source = LayoutSource::Unknown;
+    return FindDamage(layout, {}, nullptr, States);
+  }
+  return FindDamage(layout, Image.Fat, Image.Root.get(), States);
 }
 
 }  // namespace dravik

@@ -2,6 +2,7 @@
 // the keys of its JSON form's areas.
 #include <string_view>
 
+#include "platform/VisibleText.h"
 #include "rescue/DamageReport.h"
 #include "rescue/StateText.h"
 
@@ -16,13 +17,48 @@ std::string AreaLabel(const TDamageGroup& group) {
     case DamageArea::SecondFat: return "second FAT";
     case DamageArea::OtherFat: return "further FAT copy";
     case DamageArea::RootDirectory: return "root directory";
-    case DamageArea::Folder: return "folder " + group.Path;
-    case DamageArea::File: return "file " + group.Path;
+    // A name must neither drive the terminal nor forge a line of the report.
+    case DamageArea::Folder: return "folder " + VisibleControls(group.Path);
+    case DamageArea::File: return "file " + VisibleControls(group.Path);
+    case DamageArea::BelowDamagedFolder:
+      if (group.Path.empty()) return "in use below a damaged folder";
+      if (group.Path == "\\") return "in use below the damaged root directory";
+      return "in use below the damaged folder " + VisibleControls(group.Path);
+    case DamageArea::LostChain: return "in use by an unknown file";
+    case DamageArea::MarkedBad: return "marked bad by the file system";
     case DamageArea::FreeSpace: return "free space";
+    case DamageArea::Unknown: return "not known";
     case DamageArea::PastVolume: return "beyond the volume";
   }
   return "";
 }
+
+std::string Hex2(uint8_t byte) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  return {Digits[byte >> 4], Digits[byte & 0x0F]};
+}
+
+}  // namespace
+
+std::vector<std::string> DamageNoteLines(const TDamageReport& report) {
+  std::vector<std::string> lines;
+  const TVolumeLayout& layout = report.Layout;
+  if (layout.Source == LayoutSource::Unknown)
+    lines.push_back("sector 0 is not good: the layout of the volume is not known, nor what any sector holds");
+  if (layout.Source == LayoutSource::MediaByte)
+    lines.push_back("sector 0 is not good: the layout is that of a " + std::to_string(layout.VolumeBytes / 1024) +
+                    " KB disk, told by the FAT's media byte " + Hex2(layout.Media));
+  const std::vector<uint32_t>& copied = report.FatFromSecondCopy;
+  if (!copied.empty()) {
+    std::string list;
+    for (uint32_t s : copied) list += (list.empty() ? "" : ", ") + std::to_string(s);
+    lines.push_back(std::string(copied.size() == 1 ? "first FAT sector " : "first FAT sectors ") + list +
+                    (copied.size() == 1 ? " is" : " are") + " not good: the second FAT's copy is followed");
+  }
+  return lines;
+}
+
+namespace {
 
 std::string RunText(const TSectorRun& run) {
   std::string text = std::to_string(run.First);
@@ -53,6 +89,7 @@ std::vector<std::string> DamageReportLines(const TDamageReport& Report) {
   lines.push_back(std::to_string(damaged) + " of " + std::to_string(Report.SectorCount) +
                   " sectors are not good: " + std::to_string(Report.Bad) + " bad, " + std::to_string(Report.NotTried) +
                   " not tried");
+  for (std::string& line : DamageNoteLines(Report)) lines.push_back(std::move(line));
   for (const TDamageGroup& group : Report.Groups) {
     std::string line = AreaLabel(group) + ": ";
     for (size_t i = 0; i < group.Runs.size(); ++i)
@@ -71,14 +108,18 @@ std::vector<std::string> DamagedFileLines(const TDamageReport& Report) {
   for (const TDamageGroup& group : Report.Groups) {
     std::string line;
     switch (group.Area) {
-      case DamageArea::File: line = std::string(DamagedFile) + group.Path; break;
-      case DamageArea::Folder: line = std::string(DamagedFolder) + group.Path; break;
+      case DamageArea::File: line = std::string(DamagedFile) + VisibleControls(group.Path); break;
+      case DamageArea::Folder: line = std::string(DamagedFolder) + VisibleControls(group.Path); break;
       case DamageArea::BootSector: line = std::string(DamagedArea) + "\xD2\xFD\xB5\xBC\xC9\xC8\xC7\xF8"; break;  // 引导扇区
       case DamageArea::Reserved: line = std::string(DamagedArea) + "\xB1\xA3\xC1\xF4\xC9\xC8\xC7\xF8"; break;    // 保留扇区
       case DamageArea::FirstFat: line = std::string(DamagedArea) + "\xB5\xDA\xD2\xBB" "FAT" "\xB1\xED"; break;   // 第一FAT表
       case DamageArea::SecondFat: line = std::string(DamagedArea) + "\xB5\xDA\xB6\xFE" "FAT" "\xB1\xED"; break;  // 第二FAT表
       case DamageArea::OtherFat: line = std::string(DamagedArea) + "\xC6\xE4\xCB\xFB" "FAT" "\xB1\xED"; break;   // 其他FAT表
       case DamageArea::RootDirectory: line = std::string(DamagedArea) + "\xB8\xF9\xC4\xBF\xC2\xBC"; break;         // 根目录
+      case DamageArea::BelowDamagedFolder: line = std::string(DamagedArea) + "\xCA\xDC\xCB\xF0\xC4\xBF\xC2\xBC\xCF\xC2\xB5\xC4\xCE\xC4\xBC\xFE"; break;  // 受损目录下的文件
+      case DamageArea::LostChain: line = std::string(DamagedArea) + "\xCE\xB4\xD6\xAA\xCE\xC4\xBC\xFE"; break;  // 未知文件
+      case DamageArea::Unknown: line = std::string(DamagedArea) + "\xD3\xC3\xCD\xBE\xB2\xBB\xC3\xF7"; break;    // 用途不明
+      case DamageArea::MarkedBad:
       case DamageArea::FreeSpace:
       case DamageArea::PastVolume: continue;  // no data of the user's lies there
     }
@@ -97,7 +138,11 @@ const char* AreaKey(DamageArea Area) {
     case DamageArea::RootDirectory: return "root";
     case DamageArea::Folder: return "folder";
     case DamageArea::File: return "file";
+    case DamageArea::BelowDamagedFolder: return "below-damaged-folder";
+    case DamageArea::LostChain: return "lost-chain";
+    case DamageArea::MarkedBad: return "marked-bad";
     case DamageArea::FreeSpace: return "free";
+    case DamageArea::Unknown: return "unknown";
     case DamageArea::PastVolume: return "beyond";
   }
   return "";
