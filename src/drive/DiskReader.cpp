@@ -29,7 +29,8 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
   int error = 0;
   ImageFile = WorkDirError.empty() ? CreateFresh(TempImagePath, &error) : FailedHandle;
   if (!opened || ImageFile <= 0) {
-    if (opened && ImageFile <= 0) LastImageError = WorkDirError.empty() ? TempImagePath + ": " + std::strerror(error) : WorkDirError;
+    if (opened && ImageFile <= 0)
+      LastImageError = WorkDirError.empty() ? TempImagePath + ": " + std::strerror(error) : WorkDirError;
     if (device) device->Close();
     return false;
   }
