@@ -1,5 +1,6 @@
-// Fuzz target: any text as a GNU ddrescue mapfile, for a disk of unknown size and for a 1.44 MB
-// one; a map that is accepted must come back the same through the writer's text.
+// Fuzz target: any text as a GNU ddrescue mapfile, for a disk of unknown size (for inputs of odd
+// length, with an image of 1.44 MB ending a block open to the end) and for a 1.44 MB one; a map that
+// is accepted must come back the same through the writer's text.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -11,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t expected : {0u, 2880u}) {
     dravik::SectorStates states;
     std::string error;
-    if (!dravik::ParseMapfile(text, "fuzz.map", expected, states, error)) {
+    const uint32_t openEnd = expected == 0 && size % 2 == 1 ? 2880u : 0u;
+    if (!dravik::ParseMapfile(text, "fuzz.map", expected, states, error, openEnd)) {
       if (!states.empty() || error.rfind("fuzz.map:", 0) != 0) std::abort();
       continue;
     }

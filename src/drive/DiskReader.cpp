@@ -29,7 +29,8 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
   int error = 0;
   ImageFile = WorkDirError.empty() ? CreateFresh(TempImagePath, &error) : FailedHandle;
   if (!opened || ImageFile <= 0) {
-    if (opened && ImageFile <= 0) LastImageError = TempImagePath + ": " + std::strerror(error);
+    if (opened && ImageFile <= 0)
+      LastImageError = WorkDirError.empty() ? TempImagePath + ": " + std::strerror(error) : WorkDirError;
     if (device) device->Close();
     return false;
   }
@@ -52,6 +53,8 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     sink->Checkpoint();
   }
   bool bootRead = false;
+  uint32_t diskSectors = 0;   // the disk's size as the map tells it, once the boot sector is in
+  bool mediumEnded = false;   // the read reached the end of the medium before the disk's end
   while (chunkIndex < chunkCount && goOn) {
     uint16_t sectors = SectorsInChunk(Boot, chunkIndex, chunkCount);
     // A damaged sector count: never more than the buffer holds, and no chunk of nothing.
@@ -59,6 +62,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     if (sectors == 0) break;
     const uint32_t first = static_cast<uint32_t>(chunkIndex) * ChunkSectors;
     if (first >= readLimit) {
+      mediumEnded = true;
       // The rest of what the boot sector claims is not on the medium: nothing more to read.
       if (DiskIOCallBack) DiskIOCallBack(this, chunkCount, chunkCount, true);
       break;
@@ -115,7 +119,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     if (chunkIndex == 0) {
       CopyBootParams(Boot, buffer);
       chunkCount = LearnDiskSize(Boot, chunkCount);
-      uint32_t diskSectors = std::max<uint32_t>(SectorsToMove(Boot, chunkCount), sectors);
+      diskSectors = std::max<uint32_t>(SectorsToMove(Boot, chunkCount), sectors);
       if (mediumSectors != 0 && !bootRead) {
         // Without the disk's own boot sector its size is the medium's, not the built-in parameters'.
         diskSectors = mediumSectors;
@@ -135,6 +139,10 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     if (DiskIOCallBack) DiskIOCallBack(this, chunkIndex, chunkCount, true);
   }
   device->Close();
+  // The sectors that the disk claims past the medium are absent: zeros in the image, as a failed
+  // sector is, so that the image is as long as its map says (a hole, nothing written).
+  if (mediumEnded && LastImageError.empty() && !GrowTo(ImageFile, uint64_t{diskSectors} * SectorSize))
+    LastImageError = TempImagePath + ": cannot extend the image: " + std::strerror(errno != 0 ? errno : ENOSPC);
   SetPosition(ImageFile, written);  // the handle is left after the last byte
   return chunkIndex > 0 && LastImageError.empty();
 }

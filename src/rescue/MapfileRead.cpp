@@ -103,10 +103,21 @@ class TMapParser {
     if (expected_ != 0 && states_.size() != expected_)
       return Fail("describes " + std::to_string(states_.size()) + " sectors, the disk has " + std::to_string(expected_),
                   error);
-    // Only a sector the map calls bad can have been filled from the second FAT copy.
-    for (const auto& [first, end] : repaired_)
-      for (uint64_t s = first; s < end && s < states_.size(); ++s)
-        if (states_[s] == SectorState::Bad) states_[s] = SectorState::Repaired;
+    // Only a sector the map calls bad can have been filled from the second FAT copy. The notes are
+    // summed as the starts and ends of runs, so that many long notes cost no more than one pass.
+    if (!repaired_.empty()) {
+      std::vector<int32_t> change(states_.size() + 1, 0);
+      for (const auto& [first, end] : repaired_) {
+        if (first >= states_.size()) continue;
+        ++change[first];
+        --change[std::min<uint64_t>(end, states_.size())];
+      }
+      int32_t depth = 0;
+      for (size_t s = 0; s < states_.size(); ++s) {
+        depth += change[s];
+        if (depth > 0 && states_[s] == SectorState::Bad) states_[s] = SectorState::Repaired;
+      }
+    }
     states = std::move(states_);
     return true;
   }

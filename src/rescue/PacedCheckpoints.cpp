@@ -1,6 +1,6 @@
-// A sink between a whole-disk transfer and another sink: outcomes pass on at once, checkpoints at
-// most once an interval. A floppy takes over a second a chunk, so each chunk still reaches the
-// map; a fast device would otherwise spend more on rewriting the map than on reading.
+// A sink between a whole-disk transfer and another sink: outcomes pass on at once, checkpoints (but
+// the first) at most once an interval. A floppy takes over a second a chunk, so each chunk still
+// reaches the map; a fast device would otherwise spend more on rewriting the map than on reading.
 #include "rescue/PacedCheckpoints.h"
 
 namespace dravik {
@@ -10,13 +10,15 @@ PacedCheckpoints::PacedCheckpoints(SectorOutcomeSink& inner, std::chrono::millis
 
 void PacedCheckpoints::Checkpoint() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_ < interval_) {
+  // The first passes at once: a map exists before anything is read.
+  if (!first_ && now - last_ < interval_) {
     held_ = true;
     return;
   }
   inner_.Checkpoint();
   last_ = now;
   held_ = false;
+  first_ = false;
 }
 
 void PacedCheckpoints::Finish() {

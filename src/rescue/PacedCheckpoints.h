@@ -1,6 +1,6 @@
-// A sink between a whole-disk transfer and another sink: outcomes pass on at once, checkpoints at
-// most once an interval. A floppy takes over a second a chunk, so each chunk still reaches the
-// map; a fast device would otherwise spend more on rewriting the map than on reading.
+// A sink between a whole-disk transfer and another sink: outcomes pass on at once, checkpoints (but
+// the first) at most once an interval. A floppy takes over a second a chunk, so each chunk still
+// reaches the map; a fast device would otherwise spend more on rewriting the map than on reading.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,7 @@ class PacedCheckpoints : public SectorOutcomeSink {
   std::chrono::milliseconds interval_;
   std::chrono::steady_clock::time_point last_;
   bool held_ = false;
+  bool first_ = true;
 };
 
 }  // namespace dravik

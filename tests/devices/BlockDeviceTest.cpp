@@ -460,6 +460,37 @@ TEST_F(RescueTest, AReadKilledBetweenChunksLeavesAMapThatAgreesWithTheImage) {
   EXPECT_LT(good, 2880u);
 }
 
+TEST_F(RescueTest, AReadKilledDuringItsFirstChunkCanBeResumed) {
+  // The first chunk takes two seconds, as a drive retrying: the kill comes before any of it is stored.
+  std::vector<std::string> slow;
+  for (uint32_t s = 1; s <= 10; ++s) slow.push_back(std::to_string(s) + ":slow");
+  {
+    TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", slow);
+    ASSERT_TRUE(mount.Ready());
+    TLoopDevice loop(mount.File(), {"--direct-io=on"});
+    ASSERT_FALSE(loop.Name().empty());
+    const pid_t pid = SpawnQuietly({"env", "TMPDIR=" + dir_.Path(), Cli, "read", "--device", loop.Name()});
+    for (int i = 0; i < 100 && access((dir_ / "~DiskImage~/a.img.map").c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the read ended before it was killed";
+  }
+  EXPECT_TRUE(testing::ReadFile(dir_ / "~DiskImage~/a.img").empty());
+  SectorStates states;
+  std::string error;
+  ASSERT_TRUE(ReadMapfile(dir_ / "~DiskImage~/a.img.map", 2880, states, error)) << error;
+  EXPECT_EQ(std::count(states.begin(), states.end(), SectorState::NotTried), 2880);
+
+  TLoopDevice healed(dir_ / "disk.img", {"--direct-io=on"});
+  ASSERT_FALSE(healed.Name().empty());
+  const TCommandResult r = Dravik({"read", "--device", healed.Name(), "--resume"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Differ(testing::ReadFile(dir_ / "~DiskImage~/a.img")).empty());
+}
+
 TEST_F(RescueTest, AVerifiedWriteFindsASectorThatDoesNotKeepWhatIsWritten) {
   testing::WriteFile(dir_ / "blank.img", std::vector<uint8_t>(2880 * 512, 0xF6));
   TBadSectorMount mount(dir_ / "blank.img", dir_ / "mnt", {"17:drop"});

@@ -97,9 +97,10 @@ TEST_F(DiskReaderTest, LearnsTheSizeFromTheBootSector) {
   } cases[] = {
       {"1.72 MB, media F0", 3444, 0xF0, 3444, 0, 29, 3444, 0},
       {"32-bit count", 1440, 0xF0, 0, 1440, 12, 1440, 0},
-      // Taken as 2880 sectors, of which the medium holds 1440: the rest is absent, never read.
-      {"720 KB, media F9: read as 2880", 1440, 0xF9, 1440, 0, 24, 1440, 0},
-      {"more than the medium holds", 2880, 0xF0, 3000, 0, 25, 2880, 0},
+      // Taken as 2880 sectors, of which the medium holds 1440: the rest is absent, never read,
+      // and zeros in the image.
+      {"720 KB, media F9: read as 2880", 1440, 0xF9, 1440, 0, 24, 2880, 0},
+      {"more than the medium holds", 2880, 0xF0, 3000, 0, 25, 3000, 0},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -110,6 +111,7 @@ TEST_F(DiskReaderTest, LearnsTheSizeFromTheBootSector) {
     EXPECT_EQ(written_.size(), c.imageSectors * 512u) << c.what;
     EXPECT_EQ(errors_.size(), c.errors) << c.what;
     EXPECT_TRUE(std::equal(disk_->medium.begin(), disk_->medium.end(), written_.begin())) << c.what;
+    for (const auto& t : disk_->transfers) EXPECT_LE(t.first + t.count, c.mediumSectors) << c.what;
   }
   // The last of the 29 chunks holds 84 sectors.
   SetUp();

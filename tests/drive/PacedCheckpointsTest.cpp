@@ -17,7 +17,7 @@ TEST(PacedCheckpoints, PassOutcomesAtOnceAndCheckpointsAtTheirPace) {
   struct Case {
     std::chrono::milliseconds interval;
     int passed, afterFinish;
-  } cases[] = {{std::chrono::milliseconds(0), 24, 24}, {std::chrono::hours(1), 0, 1}};
+  } cases[] = {{std::chrono::milliseconds(0), 24, 24}, {std::chrono::hours(1), 1, 2}};  // the first at once
   for (const Case& c : cases) {
     TCounting inner;
     PacedCheckpoints paced(inner, c.interval);

@@ -251,6 +251,19 @@ TEST(MapfileText, AcceptsWhatDdrescueAccepts) {
   }
 }
 
+TEST(MapfileText, NotesOfRepairedSectorsNameOnlyBadOnesAndCostOnePass) {
+  // As many notes as the text of a map may hold, each over the whole of the largest position.
+  std::string text = "0 ?\n0 0x200 +\n0x200 0x7FFFE00 -\n";
+  for (int i = 0; i < 200000; ++i) text += std::string(RepairedNote) + " 0 0x7FFFFFFFFFFFFE00\n";
+  text += std::string(RepairedNote) + " 0x201 0x200\n";  // off the sector boundaries: passed over
+  SectorStates states;
+  std::string error;
+  ASSERT_TRUE(ParseMapfile(text, "notes.map", 0, states, error)) << error;
+  ASSERT_EQ(states.size(), MaxMapSectors);
+  EXPECT_EQ(states[0], S::Good) << "a good sector stays good";
+  EXPECT_EQ(SectorsWhere(states, {S::Repaired}).size(), MaxMapSectors - 1);
+}
+
 TEST(MapfileFile, RefusesMillionsOfLinesQuicklyAndLeavesNothingBehind) {
   TScratchDir dir;
   const std::string map = dir / "big.map";
