@@ -15,6 +15,7 @@
 
 #include "TestSupport.h"
 #include "drive/BlockDeviceDrive.h"
+#include "fixtures/Fat12Builder.h"
 #include "fixtures/SampleDisk.h"
 #include "rescue/Mapfile.h"
 
@@ -325,6 +326,26 @@ TEST_F(BlockDeviceTest, AReadThatStopsSaysWhereAndIsNoSuccess) {
   EXPECT_NE(r.err.find("read 250 sectors, 1 failed: 250\n"), std::string::npos) << r.err;
   const std::vector<uint8_t> image = testing::ReadFile(dir_ / "out.img");
   EXPECT_TRUE(image == std::vector<uint8_t>(sample_.begin(), sample_.begin() + 250 * 512));
+}
+
+TEST_F(BlockDeviceTest, TheReportAfterAReadShowsTheControlCharactersOfAName) {
+  if (BadSectorFs.empty() || access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "needs libfuse3 and /dev/fuse";
+  ASSERT_EQ(mkdir((dir_ / "mnt").c_str(), 0700), 0);
+  // ESC, CR, and a newline after which the name would go on as a report line of its own.
+  fixtures::TFat12Builder disk;
+  fixtures::TEntry forged;
+  forged.shortName = "FORGED~1TXT";
+  forged.longName = u"a\x1B[2J\rx\nfile \\EVIL.TXT: 999 bad";
+  disk.AddFile(fixtures::TFat12Builder::RootDir, forged, std::string(512, 'f'));  // sector 33
+  testing::WriteFile(dir_ / "disk.img", disk.Build());
+  TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", {"33"});
+  ASSERT_TRUE(mount.Ready()) << "the FUSE helper did not come up";
+  TCommandResult r = RunCommand({Cli, "read", "--device", mount.File(), "-o", dir_ / "out.img"});
+  EXPECT_EQ(r.exitCode, 1) << "a sector failed";
+  EXPECT_NE(r.out.find("\nfile \\a\\x1B[2J\\x0Dx\\x0Afile \\EVIL.TXT: 999 bad: 33 bad\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\nfile \\EVIL.TXT: 999 bad"), std::string::npos) << r.out;
 }
 
 // A rescue on real devices: the FUSE file behind a direct-I/O loop device, with flaky and hard

@@ -151,7 +151,8 @@ TEST(DamagedTree, ThousandsOfNestedFoldersNeedNoDeepRecursion) {
   };
   image.ListTree(image.Root.get());
   EXPECT_EQ(lines, static_cast<size_t>(depth) + 1);
-  EXPECT_EQ(deepest.size(), deepest.find("\\DEEP") + 5u * depth);
+  // 14,000 bytes of "\DEEP" are past what a line shows whole: the folders above are counted.
+  EXPECT_TRUE(deepest.ends_with("  \\<2799 folders>\\DEEP")) << deepest;
   image.CloseImage();  // and the tree is released without recursion
   EXPECT_EQ(image.Root, nullptr);
 }
