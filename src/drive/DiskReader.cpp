@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "drive/DiskSize.h"
+#include "platform/WorkFolder.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
@@ -21,7 +22,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
   std::unique_ptr<TDriveBackend> device = MakeDrive ? MakeDrive(PlatformId) : nullptr;
   const bool opened = device && device->Open(Drive, false);
   LastDriveError = opened || !device ? std::string() : device->OpenFailure();
-  TempImagePath = WorkDir + "/" + std::string(1, Drive) + ".img";
+  TempImagePath = InWorkFolder(WorkDir, std::string(1, Drive) + ".img");
   int error = 0;
   ImageFile = WorkDirError.empty() ? CreateFresh(TempImagePath, &error) : FailedHandle;
   if (!opened || ImageFile <= 0) {

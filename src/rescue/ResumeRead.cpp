@@ -9,6 +9,7 @@
 #include "drive/DiskSize.h"
 #include "drive/SectorErrorLog.h"
 #include "platform/FileHandle.h"
+#include "platform/WorkFolder.h"
 
 namespace dravik {
 
@@ -117,7 +118,7 @@ class TResume {
 };
 }  // namespace
 
-std::string WorkingDiskImage(const TFloppyImg& Image) { return Image.WorkDir + "/a.img"; }
+std::string WorkingDiskImage(const TFloppyImg& Image) { return InWorkFolder(Image.WorkDir, "a.img"); }
 
 TResumeResult ResumeRead(TFloppyImg& Image, const std::string& ImagePath, char Drive, const SectorStates& Initial,
                          SectorOutcomeSink& Sink, int Passes) {
