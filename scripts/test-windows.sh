@@ -104,6 +104,20 @@ diff -r "$scratch/mtools" "$scratch/windows-mtools.img" >&2
   same "modification times after extract ($tree)" "$scratch/linux.times" "$scratch/windows.times"
 done)
 
+# In a zone with daylight saving time each stamp takes the offset of its own date, on Windows as
+# with mktime on Linux: one summer and one winter stamp, whatever the date today.
+seasons="$scratch/seasons.img"
+mkfs.fat -C -n SEASONS "$seasons" 1440 >/dev/null
+touch -d "2005-07-12 09:05:00" "$scratch/summer.txt"
+touch -d "2005-12-12 09:05:00" "$scratch/winter.txt"
+mcopy -m -i "$seasons" "$scratch/summer.txt" "$scratch/winter.txt" "::/"
+TZ=Europe/Berlin "$lin_cli" extract "$seasons" "$scratch/linux-seasons" </dev/null
+TZ=Europe/Berlin "${win_cli[@]}" extract "$seasons" "$scratch/windows-seasons" </dev/null
+for side in linux windows; do
+  (cd "$scratch/$side-seasons" && find . -mindepth 1 -printf '%p %TY-%Tm-%Td %TH:%TM:%TS\n' | sort) >"$scratch/$side.times"
+done
+same "modification times after extract in a zone with daylight saving time" "$scratch/linux.times" "$scratch/windows.times"
+
 # Links planted in the target: Wine shows the host's symbolic links as what they lead to, not as
 # reparse points, and the extraction must still neither delete nor write through them.
 mkdir -p "$scratch/planted" "$scratch/outside"
@@ -142,4 +156,18 @@ fi
 
 echo "== the Windows zip" >&2
 cmake --build "$win" --target windows-zip
+# dravik-cli.exe and the Windows README, every line of which ends in CRLF for Notepad.
+mkdir "$scratch/zip"
+(cd "$scratch/zip" && cmake -E tar xf "$OLDPWD/$win"/dravik-cli-*-win64.zip)
+zipped=$(cd "$scratch/zip" && find . -type f | sort | tr '\n' ' ')
+if [ "$zipped" != "$(printf './%s/README-Windows.txt ./%s/dravik-cli.exe ' "$(ls "$scratch/zip")" "$(ls "$scratch/zip")")" ]; then
+  echo "the Windows zip holds other files than dravik-cli.exe and README-Windows.txt: $zipped" >&2
+  exit 1
+fi
+readme=$(echo "$scratch"/zip/*/README-Windows.txt)
+if [ "$(grep -c $'\r$' "$readme")" != "$(wc -l <"$readme")" ] || grep -q $'\r\r' "$readme" ||
+  ! grep -q 'The floppy drive' "$readme"; then
+  echo "the Windows README in the zip does not end every line in CRLF" >&2
+  exit 1
+fi
 echo "Windows build passed under Wine." >&2

@@ -1,5 +1,5 @@
-// What the window says after an extraction: a log line for each node that was not written, and
-// the closing message with the total written.
+// What the window says during and after an extraction: a log line for each node that was not written,
+// told as it is passed over, and the closing message with the total written.
 #include "app/ExtractLog.h"
 
 #include <cstring>
@@ -32,6 +32,12 @@ QString Reason(const TPassedOver& node) {
 }
 }  // namespace
 
+QString PassedOverLine(const TPassedOver& node) {
+  QString line = T("未解压 ") + QString::fromUtf8(GbkToUtf8(VisibleControls(node.Path))) + ": " + Reason(node);
+  if (node.Below > 0) line += T(" (其下 %1 项也未解压)").arg(node.Below);
+  return line;
+}
+
 QStringList ExtractLogLines(const TExtractReport& report, const QString& folder) {
   QStringList lines;
   if (report.FolderError != 0) lines << T("无法写入目录 ") + folder + ": " + SystemReason(report.FolderError);
@@ -39,11 +45,6 @@ QStringList ExtractLogLines(const TExtractReport& report, const QString& folder)
     lines << T("磁盘空间不足: 需要 %1 字节, 只有 %2 字节可用, 未写入任何文件")
                  .arg(report.TotalBytes)
                  .arg(report.FreeBytes);
-  for (const TPassedOver& node : report.PassedOver) {
-    QString line = T("未解压 ") + QString::fromUtf8(GbkToUtf8(VisibleControls(node.Path))) + ": " + Reason(node);
-    if (node.Below > 0) line += T(" (其下 %1 项也未解压)").arg(node.Below);
-    lines << line;
-  }
   return lines;
 }
 

@@ -1,5 +1,5 @@
-// What the window says after an extraction: a log line for each node that was not written, and
-// the closing message with the total written.
+// What the window says during and after an extraction: a log line for each node that was not written,
+// told as it is passed over, and the closing message with the total written.
 #pragma once
 
 #include <QString>
@@ -9,8 +9,11 @@
 
 namespace dravik {
 
-// One line for a folder that could not be written into or lacked the space, then one for each
-// node passed over; names with their control characters shown visibly.
+// The line for a node passed over, told as the extraction passes over it; its name with its
+// control characters shown visibly.
+QString PassedOverLine(const TPassedOver& node);
+
+// After the extraction: a line for a folder that could not be written into or lacked the space.
 QStringList ExtractLogLines(const TExtractReport& report, const QString& folder);
 
 // "文件解压完毕!" and, on a second line, the files and bytes written.

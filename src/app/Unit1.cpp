@@ -359,7 +359,13 @@ void TForm1::ButtonExtractClick() {
   const QString folder = choosers_.ChooseFolder(this, T("选择源目录"));
   if (folder.isEmpty()) return;
   FloppyImg1.LoadImage(NativePath(ImagePath));
+  // Each node passed over is logged as it happens, not once the whole tree is done.
+  FloppyImg1.OnPassedOver = [this](const TPassedOver& node) {
+    AddLine(PassedOverLine(node));
+    if (FloppyImg1.ProcessMessages) FloppyImg1.ProcessMessages();
+  };
   FloppyImg1.ExtractTree(FloppyImg1.Root.get(), NativePath(folder));
+  FloppyImg1.OnPassedOver = nullptr;
   for (const QString& line : ExtractLogLines(FloppyImg1.LastExtract, folder)) AddLine(line);
   CloseHandle(FloppyImg1.ImageHandle);
   FloppyImg1.ImageHandle = NoHandle;

@@ -46,6 +46,10 @@ int CommandExtract(TFloppyImg& image, const std::string& path, const std::string
     TCliOutput::Error(path, LoadFailure(image));
     return ExitFailed;
   }
+  // Each node passed over is told at once: a run that is stopped has said what it left out.
+  image.OnPassedOver = [](const TPassedOver& node) {
+    TCliOutput::Error(GbkToUtf8(node.Path), "not extracted: " + Reason(node) + Below(node.Below));
+  };
   image.ExtractTree(image.Root.get(), folder);
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;
@@ -60,8 +64,6 @@ int CommandExtract(TFloppyImg& image, const std::string& path, const std::string
                                   " bytes, " + std::to_string(report.FreeBytes) + " bytes are free; nothing written");
     return ExitFailed;
   }
-  for (const TPassedOver& node : report.PassedOver)
-    TCliOutput::Error(GbkToUtf8(node.Path), "not extracted: " + Reason(node) + Below(node.Below));
   const std::string summary = "extracted " + Count(report.Files, "file", "files") + " and " +
                               Count(report.Folders, "folder", "folders") + ", " + std::to_string(report.WrittenBytes) +
                               " bytes of " + std::to_string(report.TotalBytes);

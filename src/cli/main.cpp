@@ -124,8 +124,10 @@ int Run(int argc, char** argv) {
   map->add_option("MAP", rescue.map, "Mapfile (GNU ddrescue's format)")->required();
   map->add_flag("--json", rescue.json, "A JSON object");
   TDiskOptions disk;
+  const std::string deviceHelp =
+      "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or " + SystemDrivePath('A') + ")";
   CLI::App* read = app.add_subcommand("read", "Read the whole floppy into the working folder, then open it");
-  read->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
+  read->add_option("--device", disk.device, deviceHelp);
   read->add_option("-o,--output", disk.output, "Also save the image read here");
   read->add_flag("--force", disk.force, "Replace the output file and its map when they exist");
   read->add_flag("--resume", disk.resume,
@@ -136,7 +138,7 @@ int Run(int argc, char** argv) {
   read->add_flag("--same-disk", disk.sameDisk,
                  "With --resume: the disk in the drive is the image's, though no sector good in the map can be read to compare");
   CLI::App* write = app.add_subcommand("write", "Write an image onto the floppy (converted first when needed) and verify it");
-  write->add_option("--device", disk.device, "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or /dev/fd0)");
+  write->add_option("--device", disk.device, deviceHelp);
   write->add_option("IMAGE", path, "Image file")->required();
   bool noVerify = false;
   write->add_flag("--no-verify", noVerify, "Do not read the written sectors back");
@@ -152,6 +154,8 @@ int Run(int argc, char** argv) {
     return code == static_cast<int>(CLI::ExitCodes::Success) ? ExitOk : ExitUsage;
   }
 
+  // GBK bytes are for a console that shows GBK (code page 936): its code page stays as it is.
+  if (encoding != "gbk") ShowOutputAsUtf8();
   TCliOutput out(encoding == "gbk" ? TTextEncoding::Gbk : TTextEncoding::Utf8);
   TFloppyImg image;
   if (!image.WorkDirError.empty()) {

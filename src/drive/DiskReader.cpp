@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "drive/DiskSize.h"
+#include "platform/WorkFolder.h"
 #include "rescue/Mapfile.h"
 #include "session/FloppyImg.h"
 
@@ -25,7 +26,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
   const bool opened = device && device->Open(Drive, false);
   LastDriveError = opened || !device ? std::string() : device->OpenFailure();
   LastImageError.clear();
-  TempImagePath = WorkDir + "/" + std::string(1, Drive) + ".img";
+  TempImagePath = InWorkFolder(WorkDir, std::string(1, Drive) + ".img");
   int error = 0;
   ImageFile = WorkDirError.empty() ? CreateFresh(TempImagePath, &error) : FailedHandle;
   if (!opened || ImageFile <= 0) {

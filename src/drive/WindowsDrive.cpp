@@ -2,12 +2,37 @@
 // device of the 95/98 family with its DOS absolute disk services. Built for Windows only.
 #include "drive/WindowsDrive.h"
 
+#include <winioctl.h>
+
+#include <algorithm>
+#include <cstdint>
+
 #include "drive/Vwin32Registers.h"
 #include "platform/WidePath.h"
 
 namespace dravik {
 
 namespace {
+// Bytes on the medium behind an open device or file, 0 when the system cannot tell: the length
+// a disk device reports, else its geometry, else the size of a file standing for the drive.
+uint64_t MediumBytes(HANDLE device) {
+  DWORD returned = 0;
+  GET_LENGTH_INFORMATION length{};
+  if (DeviceIoControl(device, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &returned, nullptr) &&
+      length.Length.QuadPart > 0)
+    return static_cast<uint64_t>(length.Length.QuadPart);
+  DISK_GEOMETRY geometry{};
+  if (DeviceIoControl(device, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry, &returned,
+                      nullptr) &&
+      geometry.Cylinders.QuadPart > 0)
+    return static_cast<uint64_t>(geometry.Cylinders.QuadPart) * geometry.TracksPerCylinder *
+           geometry.SectorsPerTrack * geometry.BytesPerSector;
+  LARGE_INTEGER size{};
+  if (GetFileType(device) == FILE_TYPE_DISK && GetFileSizeEx(device, &size) && size.QuadPart > 0)
+    return static_cast<uint64_t>(size.QuadPart);
+  return 0;
+}
+
 std::string Failure(const std::string& what, DWORD error) {
   if (error == ERROR_SHARING_VIOLATION) return what + ": in use by another program";
   return what + ": " + WinErrorText(error) + " (Windows error " + std::to_string(error) + ")";
@@ -28,7 +53,13 @@ bool TRawDeviceDrive::Open(char Drive, bool ForWrite) {
                 : CreateFileW(WidePath(openedPath_).c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_RANDOM_ACCESS, nullptr);
   openError_ = device_ == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  mediumBytes_ = device_ == INVALID_HANDLE_VALUE ? 0 : MediumBytes(device_);
   return device_ != INVALID_HANDLE_VALUE;
+}
+
+uint32_t TRawDeviceDrive::MediumSectors() const {
+  if (device_ == INVALID_HANDLE_VALUE) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(mediumBytes_ / SectorSize, UINT32_MAX));
 }
 
 TSectorStatus TRawDeviceDrive::Transfer(char /*Drive*/, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer,

@@ -19,12 +19,14 @@ class TRawDeviceDrive : public TDriveBackend {
   TSectorStatus Transfer(char Drive, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer, bool IsRead) override;
   void Close() override;
   std::string OpenFailure() const override;
+  uint32_t MediumSectors() const override;
 
  private:
   std::string path_;
   std::string openedPath_;
   HANDLE device_ = INVALID_HANDLE_VALUE;
   DWORD openError_ = 0;
+  uint64_t mediumBytes_ = 0;
 };
 
 class TVwin32Drive : public TDriveBackend {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/GbkText.h"
+#include "platform/HostPlatform.h"
 
 namespace dravik {
 
@@ -29,21 +30,37 @@ uint64_t NameHash(std::string_view text) {
   return hash;
 }
 
-std::string Shortened(const std::string& name, std::string_view gbkName) {
+// What a part of a name counts against the limit: its bytes, or its UTF-16 units.
+enum class TMeasure { Bytes, Utf16Units };
+
+size_t Measured(std::string_view text, TMeasure measure) {
+  return measure == TMeasure::Bytes ? text.size() : Utf16Units(text);
+}
+
+std::string Shortened(const std::string& name, std::string_view gbkName, size_t limit, TMeasure measure) {
   std::string extension;
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0 && name.size() - dot <= MaxKeptExtensionBytes) extension = name.substr(dot);
   std::string tag = "~";
   const uint64_t hash = NameHash(gbkName);
   for (int shift = 60; shift >= 0; shift -= 4) tag += Hex[(hash >> shift) & 0x0F];
-  size_t keep = MaxFileNameBytes - tag.size() - extension.size();
-  // Not inside a UTF-8 character: continuation bytes are 10xxxxxx.
-  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  const size_t budget = limit - tag.size() - Measured(extension, measure);
+  // Whole UTF-8 characters only (continuation bytes are 10xxxxxx), as many as the budget holds.
+  size_t keep = 0;
+  size_t used = 0;
+  while (keep < name.size()) {
+    size_t end = keep + 1;
+    while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
+    const size_t cost = Measured(std::string_view(name).substr(keep, end - keep), measure);
+    if (used + cost > budget) break;
+    used += cost;
+    keep = end;
+  }
   return name.substr(0, keep) + tag + extension;
 }
 
-std::string Bounded(std::string name, std::string_view gbkName) {
-  return name.size() > MaxFileNameBytes ? Shortened(name, gbkName) : name;
+std::string Bounded(std::string name, std::string_view gbkName, size_t limit, TMeasure measure) {
+  return Measured(name, measure) > limit ? Shortened(name, gbkName, limit, measure) : name;
 }
 
 // The name as UTF-8 with "%", "/" and NUL escaped. They are below 0x40 and so never the second
@@ -114,6 +131,15 @@ std::string WindowsSafe(const std::string& name) {
 }
 }  // namespace
 
+size_t Utf16Units(std::string_view utf8) {
+  size_t units = 0;
+  for (char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
 bool IsExtractableName(std::string_view gbkName) {
   if (gbkName.empty() || gbkName == "." || gbkName == "..") return false;
   for (size_t i = 0, length; i < gbkName.size(); i += length) {
@@ -127,9 +153,15 @@ std::string LinuxFileName(std::string_view gbkName) {
   // Extraction passes over the dot names, but no name may ever stand for its folder or the one
   // above it; "." itself is never escaped, so "%2E" can come from nothing else.
   if (gbkName == "." || gbkName == "..") return gbkName.size() == 1 ? "%2E" : "%2E%2E";
-  return Bounded(EscapedUtf8(gbkName), gbkName);
+  return Bounded(EscapedUtf8(gbkName), gbkName, MaxFileNameBytes, TMeasure::Bytes);
 }
 
-std::string WindowsFileName(std::string_view gbkName) { return Bounded(WindowsSafe(EscapedUtf8(gbkName)), gbkName); }
+std::string WindowsFileName(std::string_view gbkName) {
+  return Bounded(WindowsSafe(EscapedUtf8(gbkName)), gbkName, MaxFileNameUnits, TMeasure::Utf16Units);
+}
+
+std::string HostFileName(std::string_view gbkName) {
+  return HostHasWindowsNames() ? WindowsFileName(gbkName) : LinuxFileName(gbkName);
+}
 
 }  // namespace dravik

@@ -9,9 +9,13 @@
 
 namespace dravik {
 
-// The longest file name, in bytes of UTF-8, that extraction writes: what Linux file systems take,
-// and never more than the 255 UTF-16 units of a Windows name.
+// The longest file name that extraction writes on Linux, in bytes of UTF-8 (what its file systems
+// take), and on Windows, in UTF-16 units (what NTFS, FAT32 and exFAT take).
 constexpr size_t MaxFileNameBytes = 255;
+constexpr size_t MaxFileNameUnits = 255;
+
+// The UTF-16 units that a UTF-8 text takes: two for a character of four bytes, one for any other.
+size_t Utf16Units(std::string_view utf8);
 
 // False for an empty name, a dot name ("." or "..") and a name holding "\" or "/" as a character
 // of its own (a 0x5C that is the second byte of a GBK character is not a "\").
@@ -30,15 +34,10 @@ std::string LinuxFileName(std::string_view gbkName);
 // letter of a device name such as CON, NUL, COM1 or LPT1, with or without an extension
 // ("CON.TXT" gives "CO%4E.TXT"). Distinct image names give distinct names; Windows compares
 // names without regard to case, which extraction meets by never replacing what it wrote itself.
+// A name longer than MaxFileNameUnits is shortened as above.
 std::string WindowsFileName(std::string_view gbkName);
 
-// The name on the system this program was built for.
-inline std::string HostFileName(std::string_view gbkName) {
-#ifdef _WIN32
-  return WindowsFileName(gbkName);
-#else
-  return LinuxFileName(gbkName);
-#endif
-}
+// The name on the system this program runs on.
+std::string HostFileName(std::string_view gbkName);
 
 }  // namespace dravik

@@ -16,11 +16,20 @@ namespace {
 constexpr DWORD DosAttributeBits = AttrReadOnly | AttrHidden | AttrSystem | AttrArchive;
 
 // One DOS stamp as a UTC file time; false for a stamp that is not a real local date and time.
+// The zone's offset is the one in force on the stamp's own date (summer or winter time then), as
+// the C library's mktime takes it, not the offset of today.
 bool StampToFileTime(uint32_t stamp, FILETIME& utc) {
-  if (!IsRealDate(SplitDosStamp(stamp))) return false;
-  FILETIME local{};
-  return DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp & 0xFFFF), &local) &&
-         LocalFileTimeToFileTime(&local, &utc);
+  const TDateParts parts = SplitDosStamp(stamp);
+  if (!IsRealDate(parts)) return false;
+  SYSTEMTIME local{};
+  local.wYear = parts.Year;
+  local.wMonth = parts.Month;
+  local.wDay = parts.Day;
+  local.wHour = parts.Hour;
+  local.wMinute = parts.Minute;
+  local.wSecond = parts.Second;
+  SYSTEMTIME system{};
+  return TzSpecificLocalTimeToSystemTime(nullptr, &local, &system) && SystemTimeToFileTime(&system, &utc);
 }
 
 // Opens a folder for setting its times. The user's chosen folder may be a link; a folder below

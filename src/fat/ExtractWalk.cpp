@@ -66,6 +66,7 @@ class TWalk {
  private:
   void PassOver(const TDirTreeNode& node, TPassOverReason reason, int error) {
     report_.PassedOver.push_back({NodePath(node, '\\'), reason, error, node.IsFolder() ? CountBelow(node) : 0});
+    if (image_.OnPassedOver) image_.OnPassedOver(report_.PassedOver.back());
   }
 
   void Remember(const TFileId& id) {

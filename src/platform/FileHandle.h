@@ -17,9 +17,10 @@ constexpr THandle FailedHandle = -1;
 // never blocks the caller. On failure returns FailedHandle and sets *error to an errno value.
 THandle OpenForReading(const std::string& path, int* error);
 
-// Creates path anew for reading and writing: an older file of that name is removed and a new one
-// made, never through a symbolic link and never reusing what stood there. On failure returns
-// FailedHandle and sets *error.
+// Creates path anew for reading and writing: an older file of that name gives way to a new one
+// (removed first, or replaced by a new file moved over it), never written through a link and
+// never reusing what stood there, which keeps its content under any other name. On failure
+// returns FailedHandle and sets *error.
 THandle CreateFresh(const std::string& path, int* error);
 
 // Opens an existing regular file for reading and writing, keeping what it holds (for merging

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/FileHandle.h"
+#include "platform/FileReplace.h"
 #include "platform/WidePath.h"
 
 namespace dravik {
@@ -18,6 +19,17 @@ OVERLAPPED At(uint64_t offset) {
   place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   place.OffsetHigh = static_cast<DWORD>(offset >> 32);
   return place;
+}
+
+// Whether another handle holds the file at path without letting it be deleted or replaced.
+bool InUse(const std::string& path) {
+  HANDLE file = CreateFileW(WidePath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 THandle Failed(int* error, int value) {
@@ -55,21 +67,36 @@ bool IsSoleOwnFile(THandle handle) {
 }
 
 THandle CreateFresh(const std::string& path, int* error) {
-  // Opened without following a link and emptied only once it is known to be a plain file.
-  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+  // A new file under a name of its own, moved over the old name in one step: what stood there (a
+  // file known by other names too, a link) is never opened, let alone emptied or written into.
+  std::string tempPath;
+  THandle made = CreateBeside(path, tempPath, *error);
+  if (made == FailedHandle) return FailedHandle;
+  BY_HANDLE_FILE_INFORMATION madeInfo{};
+  if (!GetFileInformationByHandle(IntToHandle(made), &madeInfo)) {
+    const DWORD code = GetLastError();
+    DiscardNew(made, tempPath);
+    return Failed(error, ErrnoFromWinError(code));
+  }
+  if (!ReplaceWithNew(made, tempPath, path, *error)) {
+    // A file held open without delete sharing (the open image, under any of its names) cannot
+    // be replaced; Windows says "access denied" then, which is no question of permissions.
+    if (*error == EACCES && InUse(path)) *error = EBUSY;
+    return FailedHandle;
+  }
+  // Opened again without sharing; it must still be the file made above, and nothing else's.
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failed(error, ErrnoFromWinError(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool plain = GetFileInformationByHandle(file, &info) &&
-                     (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-  if (!plain) {
+  const bool same = GetFileInformationByHandle(file, &info) &&
+                    info.dwVolumeSerialNumber == madeInfo.dwVolumeSerialNumber &&
+                    info.nFileIndexHigh == madeInfo.nFileIndexHigh && info.nFileIndexLow == madeInfo.nFileIndexLow &&
+                    info.nNumberOfLinks == 1 &&
+                    (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+  if (!same) {
     ::CloseHandle(file);
-    return Failed(error, ELOOP);
-  }
-  if (!SetEndOfFile(file)) {
-    const DWORD code = GetLastError();
-    ::CloseHandle(file);
-    return Failed(error, ErrnoFromWinError(code));
+    return Failed(error, EEXIST);
   }
   *error = 0;
   return HandleToInt(file);

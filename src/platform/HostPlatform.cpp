@@ -7,4 +7,6 @@ namespace dravik {
 // A raw block device is what the NT family offers: its mechanism is the one to use here.
 uint32_t HostPlatformId() { return 2; }
 
+bool HostHasWindowsNames() { return false; }
+
 }  // namespace dravik

@@ -14,4 +14,6 @@ uint32_t HostPlatformId() {
   return version.dwPlatformId;
 }
 
+bool HostHasWindowsNames() { return true; }
+
 }  // namespace dravik

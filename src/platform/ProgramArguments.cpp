@@ -6,4 +6,7 @@ namespace dravik {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
+// A terminal's character set is the user's choice (UTF-8 nearly everywhere).
+void ShowOutputAsUtf8() {}
+
 }  // namespace dravik

@@ -10,4 +10,8 @@ namespace dravik {
 // The arguments, program name first, as UTF-8; also sets up stdout and stderr for bytes.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// Has a console that the output goes to show it as UTF-8 until the program ends (on Windows its
+// code page is switched, and given back at exit); where text is GBK the console is left alone.
+void ShowOutputAsUtf8();
+
 }  // namespace dravik

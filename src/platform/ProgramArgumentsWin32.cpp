@@ -1,5 +1,5 @@
 // A command-line program's arguments as UTF-8 on Windows, from the wide command line (char* ones
-// lose what the ANSI code page lacks), and stdout and stderr in binary mode ("\n" ends a line).
+// lose what the ANSI code page lacks); stdout and stderr in binary mode; the console's code page.
 #include <windows.h>
 // after windows.h, which it needs
 #include <fcntl.h>
@@ -23,10 +23,6 @@ void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  // A console shows what it is given as UTF-8, the CLI's default text output. The code page
-  // belongs to the console, not to us: it is given back at exit.
-  consoleCodePage = GetConsoleOutputCP();
-  if (consoleCodePage != 0 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {argv, argv + argc};
@@ -34,6 +30,13 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   for (int i = 0; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
   LocalFree(wide);
   return arguments;
+}
+
+void ShowOutputAsUtf8() {
+  // The code page belongs to the console, not to us: it is given back at exit.
+  if (consoleCodePage != 0) return;
+  consoleCodePage = GetConsoleOutputCP();
+  if (consoleCodePage != 0 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
 }
 
 }  // namespace dravik

@@ -98,4 +98,6 @@ TWorkFolder PrepareWorkFolder() {
   return folder;
 }
 
+std::string InWorkFolder(const std::string& workFolder, const std::string& name) { return workFolder + "/" + name; }
+
 }  // namespace dravik

@@ -19,4 +19,8 @@ struct TWorkFolder {
 // (0700) again.
 TWorkFolder PrepareWorkFolder();
 
+// A file of the working folder, joined with the system's own separator ("\" on Windows), so that
+// the path reads as one when it is shown.
+std::string InWorkFolder(const std::string& workFolder, const std::string& name);
+
 }  // namespace dravik

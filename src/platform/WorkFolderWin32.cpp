@@ -36,4 +36,6 @@ TWorkFolder PrepareWorkFolder() {
   return folder;
 }
 
+std::string InWorkFolder(const std::string& workFolder, const std::string& name) { return workFolder + "\\" + name; }
+
 }  // namespace dravik

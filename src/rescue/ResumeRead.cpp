@@ -14,6 +14,7 @@
 #include "platform/FileHandle.h"
 #include "platform/PathInfo.h"
 #include "platform/SameFile.h"
+#include "platform/WorkFolder.h"
 #include "rescue/Mapfile.h"
 
 namespace dravik {
@@ -231,7 +232,7 @@ class TResume {
 };
 }  // namespace
 
-std::string WorkingDiskImage(const TFloppyImg& Image) { return Image.WorkDir + "/a.img"; }
+std::string WorkingDiskImage(const TFloppyImg& Image) { return InWorkFolder(Image.WorkDir, "a.img"); }
 
 bool ReadResumeMap(const std::string& ImagePath, const std::string& MapPath, SectorStates& States, std::string& Error) {
   // A map whose last block runs to the end of the disk (as ddrescuelog makes them) ends at the image's end.

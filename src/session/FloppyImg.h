@@ -119,6 +119,9 @@ class TFloppyImg {
   TFileId LoadedFile;
   // What the last ExtractTree wrote and what it passed over.
   TExtractReport LastExtract;
+  // Told of each node that an extraction passes over as it does, when the host sets it: a run
+  // that is stopped has still said what it left out.
+  std::function<void(const TPassedOver& Node)> OnPassedOver;
 };
 
 }  // namespace dravik

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/SameFile.h"
+#include "platform/WorkFolder.h"
 #include "fat/DirEntry.h"
 #include "session/FloppyImg.h"
 #include "session/TempImageName.h"
@@ -53,7 +54,7 @@ int TFloppyImg::LoadImage(const std::string& Path) {
     ImageHandle = OpenForReading(path, &LastOpenError);
   }
   LoadedFile = FileIdOf(ImageHandle);
-  TempImagePath = WorkDir + "/" + TempImageName(upper);
+  TempImagePath = InWorkFolder(WorkDir, TempImageName(upper));
 
   // A non-raw image is converted into TempImagePath, which then replaces it as the image.
   // The name can reach the opened file itself (another path form, a hard link): POSIX would let

@@ -363,6 +363,42 @@ TEST(Cli, ReadNeverWritesOverTheFileItReadsOrTheImageItSaves) {
   EXPECT_FALSE(std::filesystem::exists(dir / "new.img"));
 }
 
+// A medium of 100,000 bytes: the 2,685 sectors past its end are absent, not bad, on every system.
+TEST(Cli, SectorsPastTheEndOfAShortMediumAreNotTried) {
+  TScratchDir dir;
+  const std::vector<uint8_t> disk = testing::ReadFile(Sample);
+  testing::WriteFile(dir / "drive.img", std::vector<uint8_t>(disk.begin(), disk.begin() + 100000));
+  TCommandResult r = RunInWorkFolder(dir.Path(), {Cli, "read", "--device", dir / "drive.img", "-o", dir / "out.img"});
+  EXPECT_NE((r.out + r.err).find("2685 of 2880 sectors are not good: 0 bad, 2685 not tried"), std::string::npos)
+      << r.out << r.err;
+  const std::vector<uint8_t> map = testing::ReadFile(dir / "out.img.map");
+  const std::string text(map.begin(), map.end());
+  EXPECT_NE(text.find("0x00000000  0x00018600  +\n0x00018600  0x0014FA00  ?\n"), std::string::npos) << text;
+}
+
+// The drive's default device and the working folder's image are named as this system names them.
+TEST(Cli, NamesTheDriveAndTheWorkingImageAsTheSystemDoes) {
+#ifdef _WIN32
+  const std::string drive = "\\\\.\\A:";
+  const std::string workImage = "~DiskImage~\\a.img";
+#else
+  const std::string drive = "/dev/fd0";
+  const std::string workImage = "~DiskImage~/a.img";
+#endif
+  for (const char* command : {"read", "write"}) {
+    TCommandResult r = RunCommand({Cli, command, "--help"});
+    EXPECT_NE(r.out.find("(default $DRAVIK_DRIVE_A or " + drive + ")"), std::string::npos) << r.out;
+  }
+  TScratchDir dir;
+  testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
+  TCommandResult r = RunInWorkFolder(dir.Path(), {Cli, "read", "--device", dir / "drive.img"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const size_t loaded = r.out.find("Loaded... ");
+  ASSERT_NE(loaded, std::string::npos) << r.out;
+  const std::string line = r.out.substr(loaded, r.out.find('\n', loaded) - loaded);
+  EXPECT_EQ(line.substr(line.size() - workImage.size()), workImage) << line;
+}
+
 TEST(Cli, AResumeOfAReadStoppedBeforeItsOutputCompletesTheWorkingImage) {
   // A read -o that was stopped left its image and map only in the working folder.
   TScratchDir dir;

@@ -139,6 +139,21 @@ TEST(CliExtract, WhatDoesNotFitIsNotStarted) {
   EXPECT_TRUE(empty) << "nothing written, not even the folder";
 }
 
+// A run stopped half way (here by the file size limit, whose signal ends the program while it
+// writes a large file) has already said which nodes it passed over before.
+TEST(CliExtract, EachNodePassedOverIsToldAsItHappens) {
+  TFat12Builder disk;
+  disk.AddFile(Root, Entry("A~1     TXT", u"a/b.txt"), "its name reaches outside");
+  disk.AddFile(Root, Entry("LARGE   BIN"), std::string(40000, 'x'));
+  TScratchDir dir;
+  disk.WriteTo(dir / "disk.img");
+  TCommandResult r = RunCommand({"sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", Cli, "extract", dir / "disk.img",
+                                 dir / "out"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.err.find("extracted "), std::string::npos) << "the run was stopped: " << r.err;
+  EXPECT_EQ(CountLines(r.err, "\\a/b.txt: not extracted: its name would reach outside its folder"), 1u) << r.err;
+}
+
 TEST(CliExtract, DepthIsNotBoundByTheDescriptorLimit) {
   constexpr int Depth = 120;
   TFat12Builder disk;

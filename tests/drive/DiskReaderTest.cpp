@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "drive/SectorErrorLog.h"
 #include "fixtures/SimulatedDrive.h"
+#include "platform/WorkFolder.h"
 #include "rescue/SectorStateRecorder.h"
 
 namespace dravik {
@@ -73,7 +74,7 @@ TEST_F(DiskReaderTest, ReadsASoundDiskInTwentyFourChunks) {
   disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   EXPECT_TRUE(Read());
   EXPECT_TRUE(written_ == disk_->medium);
-  EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/a.img");
+  EXPECT_EQ(image_.TempImagePath, InWorkFolder(image_.WorkDir, "a.img"));
   ASSERT_EQ(progress_.size(), 24u);
   for (int32_t i = 0; i < 24; ++i) EXPECT_EQ(progress_[static_cast<size_t>(i)], (TProgress{i + 1, 24, true}));
   EXPECT_EQ(disk_->transfers.size(), 24u);
@@ -170,7 +171,7 @@ TEST_F(DiskReaderTest, StopsWhereTheHandlerSays) {
   disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   disk_->badSectors = {250};
   EXPECT_TRUE(Read('A', 250));
-  EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/A.img");
+  EXPECT_EQ(image_.TempImagePath, InWorkFolder(image_.WorkDir, "A.img"));
   EXPECT_EQ(written_.size(), 250u * 512u);
   EXPECT_TRUE(std::equal(written_.begin(), written_.end(), disk_->medium.begin()));
   EXPECT_EQ(progress_.back(), (TProgress{3, 24, true}));
@@ -270,10 +271,10 @@ TEST_F(DiskReaderTest, LoadImageReadsTheDriveANameLikeAColonNames) {
   disk_->medium = built.Build();
   EXPECT_EQ(image_.LoadImage(" a: "), LoadedRaw);
   EXPECT_EQ(testing::ChildNames(*image_.Root), std::vector<std::string>{"ONDISK.TXT"});
-  EXPECT_EQ(image_.TempImagePath, image_.WorkDir + "/.Im~");
+  EXPECT_EQ(image_.TempImagePath, InWorkFolder(image_.WorkDir, ".Im~"));
   // Closed first: the session holds its image without sharing, as Windows lets it.
   image_.CloseImage();
-  EXPECT_TRUE(testing::ReadFile(image_.WorkDir + "/A.img") == disk_->medium);
+  EXPECT_TRUE(testing::ReadFile(InWorkFolder(image_.WorkDir, "A.img")) == disk_->medium);
   EXPECT_EQ(image_.LoadImage("A:\\"), LoadNothing) << "A:\\ is a file name, not a drive";
   EXPECT_EQ(disk_->opens, 1);
 }

@@ -22,7 +22,9 @@ TEST(RawDeviceDrive, ReadsAndWritesRunsAndMissesWhatIsNotThere) {
   for (size_t i = 0; i < medium.size(); ++i) medium[i] = static_cast<uint8_t>(i / SectorSize + 1);
   testing::WriteFile(dir / "disk.img", medium);
   TRawDeviceDrive drive(dir / "disk.img");
+  EXPECT_EQ(drive.MediumSectors(), 0u) << "nothing is known before it opens";
   ASSERT_TRUE(drive.Open('A', false)) << drive.OpenFailure();
+  EXPECT_EQ(drive.MediumSectors(), 10u);
   std::vector<uint8_t> buffer(4 * SectorSize);
   EXPECT_EQ(drive.Transfer('A', 2, 2, buffer.data(), true), StatusOk);
   EXPECT_EQ(buffer[0], 3);
@@ -39,6 +41,14 @@ TEST(RawDeviceDrive, ReadsAndWritesRunsAndMissesWhatIsNotThere) {
   drive.Close();
   EXPECT_EQ(testing::ReadFile(dir / "disk.img")[SectorSize], 0xEE);
   EXPECT_EQ(testing::ReadFile(dir / "disk.img")[2 * SectorSize], 3);
+
+  // A medium that ends inside a sector: that sector is not there either.
+  testing::WriteFile(dir / "short.img", std::vector<uint8_t>(100000, 0xEE));
+  TRawDeviceDrive shortDrive(dir / "short.img");
+  ASSERT_TRUE(shortDrive.Open('A', false)) << shortDrive.OpenFailure();
+  EXPECT_EQ(shortDrive.MediumSectors(), 195u);
+  shortDrive.Close();
+  EXPECT_EQ(shortDrive.MediumSectors(), 0u);
 
   TRawDeviceDrive missing(dir / "missing.img");
   EXPECT_FALSE(missing.Open('A', false));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fat/ExtractName.h"
+#include "platform/HostPlatform.h"
 
 namespace dravik {
 namespace {
@@ -63,21 +64,54 @@ TEST(ExtractName, LinuxEscapesOnlyWhatLinuxRefusesAndThePercent) {
 // many names as it holds, on both systems, none longer than the limit.
 TEST(ExtractName, DistinctImageNamesGiveDistinctNamesOnBothSystems) {
   const std::string ideographs(300, '\xB0');  // 150 times GBK B0B0, three UTF-8 bytes each
+  const std::string more(600, '\xB0');        // 300 of them: too long for Windows too
   const std::vector<std::string> names = {
       "a:b",  "a%3Ab", "a%253Ab", "name.",  "name%2E", "CON",     "CO%4E",  "\xE9",
       "%E9",  "a/b",   "a%2Fb",   "x.",     "x%2E",    "x%252E", "x.." ,  ideographs + "1.txt",
       ideographs + "2.txt", ideographs + ".a-very-long-extension-that-is-not-kept-whole-at-all",
+      more + "1.txt", more + "2.txt", more + ".a-very-long-extension-that-is-not-kept-whole-at-all",
+      more + std::string(20, '\x81'),  // bytes that are no GBK: "%81" each
   };
-  for (auto name : {LinuxFileName, WindowsFileName}) {
+  struct System {
+    std::string (*name)(std::string_view);
+    size_t (*measure)(std::string_view);
+    size_t limit;
+  } systems[] = {{LinuxFileName, [](std::string_view s) { return s.size(); }, MaxFileNameBytes},
+                 {WindowsFileName, Utf16Units, MaxFileNameUnits}};
+  for (const System& system : systems) {
     std::set<std::string> seen;
     for (const std::string& n : names) {
-      const std::string out = name(n);
-      EXPECT_LE(out.size(), MaxFileNameBytes) << n;
+      const std::string out = system.name(n);
+      EXPECT_LE(system.measure(out), system.limit) << n;
       seen.insert(out);
     }
     EXPECT_EQ(seen.size(), names.size());
   }
-  EXPECT_EQ(WindowsFileName(ideographs + "1.txt").substr(WindowsFileName(ideographs + "1.txt").size() - 4), ".txt");
+  EXPECT_EQ(WindowsFileName(more + "1.txt").substr(WindowsFileName(more + "1.txt").size() - 4), ".txt");
+  // Cut no shorter than the limit asks: whole characters up to it.
+  EXPECT_EQ(Utf16Units(WindowsFileName(more + "1.txt")), MaxFileNameUnits);
+  EXPECT_GE(LinuxFileName(more + "1.txt").size(), MaxFileNameBytes - 2);
+}
+
+// A name of 100 Chinese characters is 300 bytes of UTF-8 but 100 UTF-16 units: Windows holds it
+// whole, Linux file systems do not; each system's extraction takes its own limit.
+TEST(ExtractName, LongChineseNamesTakeTheLimitOfTheSystem) {
+  std::string gbk;
+  std::string utf8;
+  for (int i = 0; i < 100; ++i) {
+    gbk += "\xD6\xD0";  // 中
+    utf8 += "中";
+  }
+  EXPECT_EQ(WindowsFileName(gbk + ".txt"), utf8 + ".txt");
+  const std::string onLinux = LinuxFileName(gbk + ".txt");
+  EXPECT_LE(onLinux.size(), MaxFileNameBytes);
+  const size_t kept = 3 * 78;  // 255 bytes less "~", 16 hex digits and ".txt", in whole characters
+  EXPECT_EQ(onLinux.substr(0, kept), utf8.substr(0, kept));
+  EXPECT_EQ(onLinux.size(), kept + 1 + 16 + 4) << onLinux;
+  EXPECT_EQ(onLinux.substr(kept, 1), "~");
+  EXPECT_EQ(onLinux.substr(onLinux.size() - 4), ".txt");
+  EXPECT_EQ(HostFileName(gbk + ".txt"), HostHasWindowsNames() ? WindowsFileName(gbk + ".txt") : onLinux);
+  EXPECT_EQ(Utf16Units("a中\xF0\x9F\x98\x80"), 4u) << "a character beyond the BMP is two units";
 }
 
 }  // namespace

@@ -146,6 +146,27 @@ TEST_F(ExtractTreeTest, SetsTimesAndAttributesAfterTheContents) {
   EXPECT_EQ(Text(Out("LOCKED/KEPT.TXT")), "kept");
 }
 
+// A summer and a winter stamp each take the offset of their own date, whatever the date today.
+TEST_F(ExtractTreeTest, DaylightSavingTimeOfTheStampsOwnDate) {
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  TFat12Builder disk;
+  TEntry summer = File("SUMMER  TXT");
+  summer.writeStamp = DosStamp(2005, 7, 12, 9, 5, 0);
+  disk.AddFile(TFat12Builder::RootDir, summer, "summer");
+  TEntry winter = File("WINTER  TXT");
+  winter.writeStamp = DosStamp(2005, 12, 12, 9, 5, 0);
+  disk.AddFile(TFat12Builder::RootDir, winter, "winter");
+  Extract(disk, dir_ / "out");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  struct stat st {};
+  ASSERT_EQ(stat(Out("SUMMER.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1121151900) << "2005-07-12 07:05 UTC: summer time, UTC+2";
+  ASSERT_EQ(stat(Out("WINTER.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1134374700) << "2005-12-12 08:05 UTC: winter time, UTC+1";
+}
+
 TEST_F(ExtractTreeTest, NeverWritesOutsideTheChosenFolder) {
   TFat12Builder disk;
   const int root = TFat12Builder::RootDir;

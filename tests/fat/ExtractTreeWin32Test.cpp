@@ -112,6 +112,25 @@ TEST_F(ExtractTreeTest, SetsTimesAndDosAttributesThroughWindowsCalls) {
   EXPECT_EQ(Text(Out("LOCKED/KEPT.TXT")), "kept");
 }
 
+// Run once more with TZ=Europe/Berlin (Wine takes the zone from it when it starts): a summer and
+// a winter stamp each take the offset of their own date, whatever the date today.
+TEST_F(ExtractTreeTest, DaylightSavingTimeOfTheStampsOwnDate) {
+  TIME_ZONE_INFORMATION zone{};
+  GetTimeZoneInformation(&zone);
+  if (zone.Bias != -60 || zone.DaylightBias != -60 || zone.DaylightDate.wMonth == 0)
+    GTEST_SKIP() << "needs central European time (TZ=Europe/Berlin)";
+  TFat12Builder disk;
+  TEntry summer = File("SUMMER  TXT");
+  summer.writeStamp = DosStamp(2005, 7, 12, 9, 5, 0);
+  disk.AddFile(TFat12Builder::RootDir, summer, "summer");
+  TEntry winter = File("WINTER  TXT");
+  winter.writeStamp = DosStamp(2005, 12, 12, 9, 5, 0);
+  disk.AddFile(TFat12Builder::RootDir, winter, "winter");
+  Extract(disk, dir_ / "out");
+  EXPECT_EQ(TimesOf(Out("SUMMER.TXT")).write, Utc(2005, 7, 12, 7, 5, 0)) << "summer time: UTC+2";
+  EXPECT_EQ(TimesOf(Out("WINTER.TXT")).write, Utc(2005, 12, 12, 8, 5, 0)) << "winter time: UTC+1";
+}
+
 TEST_F(ExtractTreeTest, ReplacesAReadOnlyFileOfAnEarlierExtraction) {
   TFat12Builder first;
   first.AddFile(TFat12Builder::RootDir, File("RO      TXT", 0x21), "first");
@@ -228,6 +247,26 @@ TEST_F(ExtractTreeTest, NeverReplacesAnotherFileThatAnswersToTheShortName) {
   EXPECT_EQ(Text(Out("a rather long name.txt")), "keep") << shortName;
   ASSERT_EQ(image.LastExtract.PassedOver.size(), 1u) << shortName;
   EXPECT_EQ(image.LastExtract.PassedOver[0].Error, EEXIST);
+}
+
+// 100 Chinese characters are 100 UTF-16 units, well within what a Windows name holds (as UTF-8
+// they are 300 bytes, more than a Linux name holds). Under Wine the names themselves are checked
+// in ExtractNameTest.
+TEST_F(ExtractTreeTest, KeepsALongChineseNameWhole) {
+  const std::u16string longName = std::u16string(100, u'\u4E2D') + u".txt";
+  std::string name;
+  for (int i = 0; i < 100; ++i) name += "\xE4\xB8\xAD";
+  name += ".txt";
+  // Wine keeps its files in the Linux file system below it, which cuts a name at 255 bytes.
+  ASSERT_TRUE(testing::MakeFolder(dir_ / "probe"));
+  testing::WriteFile(dir_ / ("probe/" + name), {'p'});
+  if (NamesIn(dir_ / "probe") != std::vector<std::string>{name})
+    GTEST_SKIP() << "this file system holds no name of 300 bytes of UTF-8 (Wine on Linux)";
+  TFat12Builder disk;
+  disk.AddFile(TFat12Builder::RootDir, File("ZHONG~1 TXT", 0x20, longName), "whole");
+  Extract(disk, dir_ / "out");
+  EXPECT_EQ(NamesIn(Out("")), std::vector<std::string>{name});
+  EXPECT_EQ(Text(Out(name)), "whole");
 }
 
 TEST_F(ExtractTreeTest, WritesBelowPathsLongerThanTheClassicLimit) {

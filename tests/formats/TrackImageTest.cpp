@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "fixtures/ImageWriters.h"
 #include "platform/FileHandle.h"
+#include "platform/WorkFolder.h"
 
 namespace dravik {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(TrackImageTest, LoadsAsConvertedImageAndIdenticalToTheRawOne) {
       testing::WriteFile(dir_ / "disk.cti", fixtures::WriteTrackImage(raw, 18, 79, {marked, escape, true}));
       TFloppyImg image;
       ASSERT_EQ(image.LoadImage(dir_ / "disk.cti"), LoadedTrackImage) << marked << " " << int{escape};
-      EXPECT_EQ(image.TempImagePath, image.WorkDir + "/DISK.Im~");
+      EXPECT_EQ(image.TempImagePath, InWorkFolder(image.WorkDir, "DISK.Im~"));
       image.CloseImage();
       EXPECT_TRUE(testing::ReadFile(image.TempImagePath) == raw);
       ASSERT_NE(image.LoadImage(dir_ / "disk.cti"), LoadNothing);

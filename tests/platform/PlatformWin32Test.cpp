@@ -41,6 +41,33 @@ TEST(FileHandle, OpensWithoutSharingAndReadsAtOffsets) {
   EXPECT_EQ(testing::ReadFile(dir / "f"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A file hard-linked to the working folder's image (or to a converted image) keeps what it held:
+// the image is made anew, not emptied and written through the other name.
+TEST(FileHandle, CreateFreshNeverWritesThroughAHardLink) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "a.img", {'o', 'l', 'd'});
+  ASSERT_TRUE(testing::MakeHardLink(dir / "a.img", dir / "copy.img"));
+  int error = 0;
+  THandle h = CreateFresh(dir / "a.img", &error);
+  ASSERT_GT(h, 0) << error;
+  EXPECT_EQ(HandleSize(h), 0);
+  EXPECT_TRUE(IsSoleOwnFile(h));
+  EXPECT_EQ(WriteAt(h, 0, "new!", 4), 4u);
+  CloseHandle(h);
+  EXPECT_EQ(testing::ReadFile(dir / "a.img"), (std::vector<uint8_t>{'n', 'e', 'w', '!'}));
+  EXPECT_EQ(testing::ReadFile(dir / "copy.img"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(IsSameFile(dir / "a.img", dir / "copy.img"));
+  // Nothing of the new file's own name is left beside it.
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(WidePath(dir / "a.img.new*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  // A folder under the name stays, and nothing is made.
+  ASSERT_TRUE(testing::MakeFolder(dir / "folder"));
+  EXPECT_EQ(CreateFresh(dir / "folder", &error), FailedHandle);
+  EXPECT_NE(error, 0);
+}
+
 TEST(FileHandle, RefusesWhatIsNotAFile) {
   TScratchDir dir;
   int error = 0;

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "fixtures/Fat12Builder.h"
+#include "platform/WorkFolder.h"
 #include "session/FloppyImg.h"
 #include "session/TempImageName.h"
 
@@ -124,7 +125,7 @@ TEST(LoadImage, TrimsThePathAndNamesTheTemporaryImage) {
   TFat12Builder().WriteTo(dir / "disk.img");
   TFloppyImg image;
   EXPECT_EQ(image.LoadImage(" \t" + (dir / "disk.img") + " \r\n"), LoadedRaw);
-  EXPECT_EQ(image.TempImagePath, image.WorkDir + "/DISK.Im~");
+  EXPECT_EQ(image.TempImagePath, InWorkFolder(image.WorkDir, "DISK.Im~"));
   EXPECT_NE(image.WorkDir.back(), '/');
 }
 
