@@ -23,11 +23,10 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
 
-// Reads the map of an image of `sectors` sectors. A map may describe fewer sectors than the image
-// when its sector 0 is not good: a read of a smaller medium whose boot sector it could not read
-// gave the image the default size, and the map keeps the medium's.
-bool ReadImageMap(const std::string& mapPath, uint64_t sectors, SectorStates& states) {
-  std::string error;
+// Reads the map of an image of `sectors` sectors; on failure sets error. A map may describe fewer
+// sectors than the image when its sector 0 is not good: a read of a smaller medium whose boot
+// sector it could not read gave the image the default size, and the map keeps the medium's.
+bool ReadImageMap(const std::string& mapPath, uint64_t sectors, SectorStates& states, std::string& error) {
   if (ReadMapfile(mapPath, static_cast<uint32_t>(sectors), states, error)) return true;
   SectorStates medium;
   std::string ignored;
@@ -36,24 +35,31 @@ bool ReadImageMap(const std::string& mapPath, uint64_t sectors, SectorStates& st
     states = std::move(medium);
     return true;
   }
-  TCliOutput::Error(error);
   return false;
 }
 
 // Loads the image and the map that describes it, and finds the damage on the volume as the map
-// says it can be read; on failure prints the error line.
+// says it can be read; on failure prints the error line. An image whose sector 0 was never read
+// (GNU ddrescue leaves zeros there) is of no format LoadImage knows: its map still tells why, and
+// the report what can be known.
 bool LoadDamage(TFloppyImg& image, const std::string& path, const TRescueOptions& options, TDamageReport& report) {
   const int loaded = image.LoadImage(path);
   const int64_t bytes = HandleSize(image.ImageHandle);
-  bool ok = loaded != LoadNothing;
-  if (!ok) TCliOutput::Error(path, LoadFailure(image));
   const uint64_t sectors = bytes > 0 ? static_cast<uint64_t>(bytes) / SectorBytes : 0;
-  if (ok && (sectors == 0 || sectors > UINT32_MAX)) {
-    TCliOutput::Error(path, "cannot be described by a sector map");
-    ok = false;
-  }
+  const std::string mapPath = options.map.empty() ? MapPathFor(path) : options.map;
   SectorStates states;
-  ok = ok && ReadImageMap(options.map.empty() ? MapPathFor(path) : options.map, sectors, states);
+  std::string error;
+  bool ok = false;
+  if (loaded != LoadNothing && (sectors == 0 || sectors > UINT32_MAX)) {
+    TCliOutput::Error(path, "cannot be described by a sector map");
+  } else if (loaded != LoadNothing) {
+    ok = ReadImageMap(mapPath, sectors, states, error);
+    if (!ok) TCliOutput::Error(error);
+  } else {
+    ok = image.ImageHandle > 0 && sectors > 0 && sectors <= UINT32_MAX &&
+         ReadImageMap(mapPath, sectors, states, error) && !IsSoundState(states[0]);
+    if (!ok) TCliOutput::Error(path, LoadFailure(image));
+  }
   if (ok) report = FindDamageOnVolume(image, states);
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;

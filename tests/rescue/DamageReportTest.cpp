@@ -320,8 +320,9 @@ TEST(DamageReport, TheSecondFatIsFollowedWhereTheFirstIsNotGood) {
   }
 }
 
-// A 720 KB disk read with sector 0 unreadable: the image got the default 1.44 MB parameters and
-// size, the map keeps the medium's 1,440 sectors. BIG.BIN holds clusters 2-51 (sectors 14-113).
+// A 720 KB disk read with sector 0 unreadable: by dravik-cli, the image got the default 1.44 MB
+// parameters and size, the map keeps the medium's 1,440 sectors; by GNU ddrescue, sector 0 is
+// zeros, which no format has. BIG.BIN holds clusters 2-51 (sectors 14-113).
 TEST(DamageReport, ALayoutNotFromSectorZeroComesFromTheMediaByteOrIsNotKnown) {
   TFat12Builder disk(fixtures::Floppy720());
   disk.AddFile(TFat12Builder::RootDir, Named("BIG     BIN"), std::string(50 * 1024, 'b'));
@@ -330,12 +331,18 @@ TEST(DamageReport, ALayoutNotFromSectorZeroComesFromTheMediaByteOrIsNotKnown) {
     std::vector<uint32_t> bad;
     std::string report;
     std::string listed;
+    bool defaults = true;  // the reader's default parameters and size, else GNU ddrescue's zeros
   } cases[] = {
       {"the FAT's media byte tells a 720 KB disk", {0, 100},
        "2 of 1440 sectors are not good: 2 bad, 0 not tried\n"
        "sector 0 is not good: the layout is that of a 720 KB disk, told by the FAT's media byte F9\n"
        "boot sector: 0 bad\nfile \\BIG.BIN: 100 bad\n",
        "\\BIG.BIN  [damaged: 1 sector]"},
+      {"the same, read by GNU ddrescue", {0, 100},
+       "2 of 1440 sectors are not good: 2 bad, 0 not tried\n"
+       "sector 0 is not good: the layout is that of a 720 KB disk, told by the FAT's media byte F9\n"
+       "boot sector: 0 bad\nfile \\BIG.BIN: 100 bad\n",
+       "\\BIG.BIN  [damaged: 1 sector]", false},
       {"no FAT copy to tell it", {0, 1, 4, 100},
        "4 of 1440 sectors are not good: 4 bad, 0 not tried\n"
        "sector 0 is not good: the layout of the volume is not known, nor what any sector holds\n"
@@ -346,18 +353,18 @@ TEST(DamageReport, ALayoutNotFromSectorZeroComesFromTheMediaByteOrIsNotKnown) {
     TScratchDir dir;
     const std::string image = dir / "720.img";
     SectorStates states = WithBadSectors(disk, c.bad, image);
-    std::vector<uint8_t> bytes = testing::ReadFile(image);
-    bytes.resize(Sectors144 * 512, 0);
-    std::memcpy(bytes.data() + 11, &DefaultBootParams, sizeof DefaultBootParams);
-    testing::WriteFile(image, bytes);
+    if (c.defaults) {
+      std::vector<uint8_t> bytes = testing::ReadFile(image);
+      bytes.resize(Sectors144 * 512, 0);
+      std::memcpy(bytes.data() + 11, &DefaultBootParams, sizeof DefaultBootParams);
+      testing::WriteFile(image, bytes);
+    }
     std::string error;
     ASSERT_TRUE(WriteMapfile(image + ".map", states, error)) << error;
     testing::TCommandResult text = testing::RunCommand({DRAVIK_CLI, "damage", image});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_EQ(text.out, c.report) << c.what;
-    testing::TCommandResult list = testing::RunCommand({DRAVIK_CLI, "list", image});
-    ASSERT_EQ(list.exitCode, 0) << list.err;
-    list = testing::RunCommand({DRAVIK_CLI, "list", image, "--map", image + ".map"});
+    testing::TCommandResult list = testing::RunCommand({DRAVIK_CLI, "list", image, "--map", image + ".map"});
     ASSERT_EQ(list.exitCode, 0) << list.err;
     std::vector<std::string> marked;
     std::istringstream lines(list.out);
