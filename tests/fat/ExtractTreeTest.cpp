@@ -150,14 +150,7 @@ TEST_F(ExtractTreeTest, SetsTimesAndAttributesAfterTheContents) {
 TEST_F(ExtractTreeTest, DaylightSavingTimeOfTheStampsOwnDate) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
-  TFat12Builder disk;
-  TEntry summer = File("SUMMER  TXT");
-  summer.writeStamp = DosStamp(2005, 7, 12, 9, 5, 0);
-  disk.AddFile(TFat12Builder::RootDir, summer, "summer");
-  TEntry winter = File("WINTER  TXT");
-  winter.writeStamp = DosStamp(2005, 12, 12, 9, 5, 0);
-  disk.AddFile(TFat12Builder::RootDir, winter, "winter");
-  Extract(disk, dir_ / "out");
+  Extract(testing::SeasonsDisk(), dir_ / "out");
   setenv("TZ", "UTC", 1);
   tzset();
   struct stat st {};

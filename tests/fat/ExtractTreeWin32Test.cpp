@@ -119,14 +119,7 @@ TEST_F(ExtractTreeTest, DaylightSavingTimeOfTheStampsOwnDate) {
   GetTimeZoneInformation(&zone);
   if (zone.Bias != -60 || zone.DaylightBias != -60 || zone.DaylightDate.wMonth == 0)
     GTEST_SKIP() << "needs central European time (TZ=Europe/Berlin)";
-  TFat12Builder disk;
-  TEntry summer = File("SUMMER  TXT");
-  summer.writeStamp = DosStamp(2005, 7, 12, 9, 5, 0);
-  disk.AddFile(TFat12Builder::RootDir, summer, "summer");
-  TEntry winter = File("WINTER  TXT");
-  winter.writeStamp = DosStamp(2005, 12, 12, 9, 5, 0);
-  disk.AddFile(TFat12Builder::RootDir, winter, "winter");
-  Extract(disk, dir_ / "out");
+  Extract(testing::SeasonsDisk(), dir_ / "out");
   EXPECT_EQ(TimesOf(Out("SUMMER.TXT")).write, Utc(2005, 7, 12, 7, 5, 0)) << "summer time: UTC+2";
   EXPECT_EQ(TimesOf(Out("WINTER.TXT")).write, Utc(2005, 12, 12, 8, 5, 0)) << "winter time: UTC+1";
 }
