@@ -80,7 +80,8 @@ void CheckWindows(const std::string& name, const std::string& fileName) {
   for (const char c : fileName)
     if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"|?*\\/").find(c) != std::string_view::npos)
       std::abort();
-  if (fileName.empty() != name.empty() || fileName.size() > dravik::MaxFileNameBytes) std::abort();
+  // Windows counts a name's length in UTF-16 units, not in bytes.
+  if (fileName.empty() != name.empty() || dravik::Utf16Units(fileName) > dravik::MaxFileNameUnits) std::abort();
   if (!fileName.empty() && (fileName.back() == '.' || fileName.back() == ' ')) std::abort();
 }
 
