@@ -53,6 +53,21 @@ bool RemoveFile(const std::string& path);
 void SetEnvironment(const std::string& name, const std::string& value);
 // The GBK bytes of one UTF-16 unit by the system's own converter (iconv, or code page 936).
 std::string SystemGbk(uint16_t unit);
+// While it lives, the process may write files of at most Bytes bytes, a larger write failing with
+// EFBIG as on a full disk (not with a signal). Active() is false where the system has no such limit.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(uint64_t Bytes);
+  ~TFileSizeLimit();
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+  uint64_t savedLimit_ = 0;
+  void (*savedHandler_)(int) = nullptr;
+};
 // A file that starts with the given bytes and is size bytes long (sparse where possible).
 bool MakeLargeFile(const std::string& path, const std::vector<uint8_t>& start, uint64_t size);
 

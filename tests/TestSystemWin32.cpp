@@ -69,6 +69,10 @@ bool MakeSymbolicLink(const std::string& target, const std::string& linkName) {
 // Windows has no FIFO in its folders: named pipes live in their own name space.
 bool MakeFifo(const std::string&) { return false; }
 
+// Windows has no limit of a process's file sizes.
+TFileSizeLimit::TFileSizeLimit(uint64_t) {}
+TFileSizeLimit::~TFileSizeLimit() = default;
+
 bool MakeFolder(const std::string& path) { return CreateDirectoryW(WidePath(path).c_str(), nullptr); }
 
 bool RemoveFile(const std::string& path) {

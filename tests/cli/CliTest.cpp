@@ -498,7 +498,7 @@ TEST(Cli, TheResumeNoticeShowsTheControlCharactersOfTheOutputName) {
 
 TEST(Cli, AFifoAsTheDriveIsRefusedWithoutWaiting) {
   TScratchDir dir;
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  if (!testing::MakeFifo(dir / "fifo")) GTEST_SKIP() << "no FIFOs here";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"read", "--device", dir / "fifo"},
                                                std::vector<std::string>{"write", "--device", dir / "fifo", Sample}}) {
     std::vector<std::string> argv{Cli};

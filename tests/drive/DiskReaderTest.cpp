@@ -1,8 +1,6 @@
 // The disk reader over a simulated drive: chunks and progress, the size learned from the boot
 // sector, bad sectors with retry, repair and zeros, stops, and drives that fail.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -335,33 +333,14 @@ TEST_F(DiskReaderTest, NothingPastTheEndOfTheMediumIsReadWhateverTheBootSectorCl
   }
 }
 
-// The process may write files of at most this many bytes; a larger write fails with EFBIG.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_;
-};
-
 TEST_F(DiskReaderTest, AnImageThatCannotBeWrittenEndsTheReadAndTheMapClaimsNothingItLacks) {
   disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   TCheckedStates states(image_);
-  image_.SectorOutcomes = &states;
   bool read = true;
   {
-    const TFileSizeLimit limit(200 * 1024);  // three chunks and a part of the fourth
+    const testing::TFileSizeLimit limit(200 * 1024);  // three chunks and a part of the fourth
+    if (!limit.Active()) GTEST_SKIP() << "no limit of file sizes here";
+    image_.SectorOutcomes = &states;
     THandle file = NoHandle;
     read = image_.ReadDisk(file, 'a');
     CloseHandle(file);

@@ -3,8 +3,6 @@
 // a stopped read completed, and a drive that vanishes leaving map and image in agreement.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -333,17 +331,11 @@ TEST_F(ResumeReadTest, AnImageThatCannotBeWrittenEndsTheResumeAndTheMapClaimsNot
   testing::WriteFile(path_, Bytes(disk_->medium.begin(), disk_->medium.begin() + 8 * 512));
   TResumeResult r;
   {
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved;
-    limit.rlim_cur = 100 * 1024;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    const testing::TFileSizeLimit limit(100 * 1024);
+    if (!limit.Active()) GTEST_SKIP() << "no limit of file sizes here";
     SectorStates initial = states;
     MapfileKeeper keeper(map_, initial);
     r = ResumeRead(image_, path_, 'a', initial, keeper, 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, handler);
   }
   EXPECT_EQ(r.WriteFailure, path_ + ": cannot write the image: " + std::strerror(EFBIG));
   const SectorStates after = Map();
