@@ -9,6 +9,7 @@
 #include "cli/JsonReport.h"
 #include "cli/RescueJson.h"
 #include "fat/Listing.h"
+#include "platform/PathInfo.h"
 #include "rescue/DamageReport.h"
 #include "rescue/MapGrid.h"
 #include "rescue/Mapfile.h"
@@ -83,13 +84,30 @@ int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::stri
 }
 
 int CommandMap(const TCliOutput& out, const TRescueOptions& options) {
+  // The image the map describes gives the disk's size and, when its boot sector was read good,
+  // the tracks. One found beside the map by its name is passed over when it is not the map's.
+  const std::string suffix = ".map";
+  const bool named = !options.image.empty();
+  std::string image = options.image;
+  if (!named && options.map.size() > suffix.size() && options.map.ends_with(suffix))
+    image = options.map.substr(0, options.map.size() - suffix.size());
+  const int64_t bytes = image.empty() ? -1 : FileSizeAt(image);
+  if (named && (bytes <= 0 || bytes % SectorBytes != 0 || bytes / SectorBytes > MaxMapSectors)) {
+    TCliOutput::Error(image, bytes < 0 ? "no such image" : "not an image of whole sectors");
+    return ExitFailed;
+  }
+  const bool sized = bytes > 0 && bytes % SectorBytes == 0 && bytes / SectorBytes <= MaxMapSectors;
   SectorStates states;
   std::string error;
-  if (!ReadMapfile(options.map, 0, states, error)) {
+  bool read = sized && ReadMapfile(options.map, static_cast<uint32_t>(bytes / SectorBytes), states, error);
+  if (!read && !named) read = ReadMapfile(options.map, 0, states, error);
+  if (!read) {
     TCliOutput::Error(error);
     return ExitFailed;
   }
-  const TGridGeometry geometry = GridGeometry(static_cast<uint32_t>(states.size()));
+  TBootParams boot{};
+  const bool haveBoot = !image.empty() && GoodBootParams(image, states, boot);
+  const TGridGeometry geometry = GridGeometry(static_cast<uint32_t>(states.size()), haveBoot ? &boot : nullptr);
   if (options.json) {
     TCliOutput::Utf8(GridJson(states, geometry).dump(2));
   } else {

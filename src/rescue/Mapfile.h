@@ -17,7 +17,8 @@ constexpr uint32_t MaxMapSectors = 1u << 18;
 // The map beside an image: IMAGE.map.
 std::string MapPathFor(const std::string& ImagePath);
 
-// Reads MAPFILE into one state per sector ('+' Good, '-' and '/' and '*' Bad, '?' NotTried).
+// Reads MAPFILE into one state per sector ('+' Good, '-' Bad, '*' NotTrimmed, '/' NotScraped,
+// '?' NotTried).
 // ExpectedSectors, when not 0, is the size the map must describe. On failure returns false, leaves
 // States empty and sets Error to one line naming the file and the line at fault.
 bool ReadMapfile(const std::string& MapPath, uint32_t ExpectedSectors, SectorStates& States, std::string& Error);
@@ -31,7 +32,7 @@ std::string FormatMapfile(const SectorStates& States);
 
 // Writes the states as a mapfile: a new file beside MapPath, then put in its place, so that the
 // map on disk is always whole. Written/Verified count as '+', Failed/Mismatch/Bad as '-',
-// NotWritten as '?'.
+// NotWritten as '?', NotTrimmed and NotScraped as they were read.
 bool WriteMapfile(const std::string& MapPath, const SectorStates& States, std::string& Error);
 
 // A sink that keeps States and writes the mapfile at every checkpoint.
