@@ -297,10 +297,13 @@ void TForm1::ButtonWriteDiskClick() {
   // as written are not on it: neither is a success.
   QString text = T("写盘失败!");
   if (result.Written && failedSectors_.empty()) {
-    if (!result.Mismatch.empty()) {
-      QStringList numbers;
-      for (uint32_t s : result.Mismatch) numbers << QString::number(s);
-      text = T("写盘失败! 校验不符: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(result.Mismatch.size());
+    if (!result.Mismatch.empty() || !result.Unreadable.empty()) {
+      auto list = [](const char* what, const std::vector<uint32_t>& sectors) {
+        QStringList numbers;
+        for (uint32_t s : sectors) numbers << QString::number(s);
+        return sectors.empty() ? QString() : T(what) + numbers.join(", ") + QString(" (%1)").arg(sectors.size());
+      };
+      text = T("写盘失败!") + list(" 校验不符: 扇区 ", result.Mismatch) + list(" 无法读回: 扇区 ", result.Unreadable);
     } else if (!VerifyWrites) {
       text = T("写盘成功!");
     } else if (result.Verified) {
@@ -309,7 +312,7 @@ void TForm1::ButtonWriteDiskClick() {
   }
   InfoDlg().ShowInfo(text);
   TransferStates = result.States;
-  if (!failedSectors_.empty() || !result.Mismatch.empty()) OfferSectorMap();
+  if (!failedSectors_.empty() || !result.Mismatch.empty() || !result.Unreadable.empty()) OfferSectorMap();
   CloseHandle(file);
   ProgressBar1->setValue(0);
 }

@@ -291,9 +291,15 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
   if (succeeded) {
     out.Line(options.verify ? "\xD0\xB4\xC5\xCC\xB3\xC9\xB9\xA6\xA3\xAC\xD0\xA3\xD1\xE9\xCE\xDE\xCE\xF3!"  // 写盘成功，校验无误!
                             : "\xD0\xB4\xC5\xCC\xB3\xC9\xB9\xA6!");                                   // 写盘成功!
-  } else if (!verify.Mismatch.empty() && watch.failed.empty()) {
-    out.Line("\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC! \xD0\xA3\xD1\xE9\xB2\xBB\xB7\xFB: \xC9\xC8\xC7\xF8" +  // 写盘失败! 校验不符: 扇区
-             SectorList(verify.Mismatch).substr(1) + " (" + std::to_string(verify.Mismatch.size()) + ")");
+  } else if ((!verify.Mismatch.empty() || !verify.Unreadable.empty()) && watch.failed.empty()) {
+    std::string line = "\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC!";  // 写盘失败!
+    if (!verify.Mismatch.empty())
+      line += " \xD0\xA3\xD1\xE9\xB2\xBB\xB7\xFB: \xC9\xC8\xC7\xF8" + SectorList(verify.Mismatch).substr(1) +  // 校验不符: 扇区
+              " (" + std::to_string(verify.Mismatch.size()) + ")";
+    if (!verify.Unreadable.empty())
+      line += " \xCE\xDE\xB7\xA8\xB6\xC1\xBB\xD8: \xC9\xC8\xC7\xF8" + SectorList(verify.Unreadable).substr(1) +  // 无法读回: 扇区
+              " (" + std::to_string(verify.Unreadable.size()) + ")";
+    out.Line(line);
   } else {
     out.Line("\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC!");  // 写盘失败!
   }
@@ -301,7 +307,8 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
   std::string verifyText;
   if (written && options.verify)
     verifyText = "; verified " + std::to_string(verify.Verified) + ", " + std::to_string(verify.Mismatch.size()) +
-                 " mismatched" + SectorList(verify.Mismatch);
+                 " mismatched" + SectorList(verify.Mismatch) + "; " + std::to_string(verify.Unreadable.size()) +
+                 " unreadable" + SectorList(verify.Unreadable);
   std::fprintf(stderr, "wrote %u sectors, %zu failed%s%s\n", wrote, watch.failed.size(), SectorList(watch.failed).c_str(),
                verifyText.c_str());
   return succeeded ? ExitOk : ExitFailed;

@@ -505,5 +505,18 @@ TEST_F(MainWindowTest, AWriteIsReadBackUnlessTurnedOff) {
   EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
 }
 
+TEST_F(MainWindowTest, SectorsThatCannotBeReadBackAreNamedApartFromMismatches) {
+  auto form = Window({QString::fromStdString(Samples + "/sample.img")});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium.assign(2880 * 512, 0xF6);
+  disk->droppedWrites = {17};
+  disk->flakySectors = {{40, 1000}, {41, 1000}};  // written, but never read back
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  TDialogAnswer result;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘失败! 校验不符: 扇区 17 (1) 无法读回: 扇区 40, 41 (2)"));
+}
+
 }  // namespace
 }  // namespace dravik

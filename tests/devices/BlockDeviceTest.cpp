@@ -415,5 +415,21 @@ TEST_F(RescueTest, AVerifiedWriteFindsASectorThatDoesNotKeepWhatIsWritten) {
   EXPECT_EQ(Differ(testing::ReadFile(dir_ / "blank.img")), std::vector<uint32_t>{17});
 }
 
+TEST_F(RescueTest, AVerifiedWriteCountsSectorsThatCannotBeReadBackApartFromMismatches) {
+  testing::WriteFile(dir_ / "blank.img", std::vector<uint8_t>(2880 * 512, 0xF6));
+  // 1500 takes every write but no read: the written data cannot be checked, not found different.
+  TBadSectorMount mount(dir_ / "blank.img", dir_ / "mnt", {"17:drop", "1500:flaky=1000000"});
+  ASSERT_TRUE(mount.Ready());
+  TLoopDevice loop(mount.File(), {"--direct-io=on"});
+  ASSERT_FALSE(loop.Name().empty());
+  TCommandResult r = Dravik({"write", "--device", loop.Name(), dir_ / "disk.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区1500  校验: 无法读回"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n写盘失败! 校验不符: 扇区 17 (1) 无法读回: 扇区 1500 (1)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("wrote 2880 sectors, 0 failed; verified 2878, 1 mismatched: 17; 1 unreadable: 1500\n"),
+            std::string::npos)
+      << r.err;
+}
+
 }  // namespace
 }  // namespace dravik
