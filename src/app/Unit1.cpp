@@ -182,7 +182,15 @@ void TForm1::ShowDiskInfo() {
   for (const std::string& line : BootReportLines(FloppyImg1.Boot)) AddLine(FromGbk(line));
 }
 
-void TForm1::FloppyImg1TestInfo(const std::string& testInfo) { AddLine(FromGbk(testInfo)); }
+void TForm1::FloppyImg1TestInfo(const std::string& testInfo) {
+  AddLine(FromGbk(testInfo));
+  // The listing of a large tree takes long: every so many lines the window shows them and answers,
+  // as between the chunks of a transfer, while the transfer guard keeps every command out.
+  constexpr uint32_t LinesBetweenMessages = 256;
+  if (++linesUnseen_ < LinesBetweenMessages) return;
+  linesUnseen_ = 0;
+  transfer_.ProcessMessages();
+}
 
 void TForm1::FloppyImg1DiskIOCallBack(int32_t Pos, int32_t Max) {
   ProgressBar1->setMaximum(Max);
@@ -283,6 +291,14 @@ void TForm1::ButtonWriteDiskClick() {
   if (file <= 0) {
     InfoDlg().ShowInfo(T("无法打开") + ImagePath);
     ProgressBar1->setValue(0);
+    return;
+  }
+  // A drive that names the image itself (or the file it was converted from) would be written with
+  // what is being read from it.
+  const TFileId drive = FileIdOf(DrivePath('A'));
+  if (drive.Matches(FileIdOf(file)) || drive.Matches(FloppyImg1.LoadedFile)) {
+    CloseHandle(file);
+    InfoDlg().ShowInfo(T("软盘驱动器指向的就是要写入的镜像文件，未写入"));
     return;
   }
   failedSectors_.clear();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/ImageLoad.h"
 #include "cli/TransferWatch.h"
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
@@ -250,11 +251,18 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
   const int loaded = image.LoadImage(path);
   image.CloseImage();
   if (loaded == LoadNothing) {
-    TCliOutput::Error(path, image.LastOpenError != 0 ? std::strerror(image.LastOpenError)
-                                                     : "not a floppy image of a known format; nothing written");
+    TCliOutput::Error(path, LoadFailure(image) + "; nothing written");
     return ExitFailed;
   }
   const std::string source = loaded > LoadedRaw ? image.TempImagePath : path;
+  // A device that is the image itself (under any name, a hard link too) would be written with
+  // what is being read from it: a compressed image would become its own raw dump.
+  const std::string device = DeviceName(options);
+  const TFileId target = FileIdOf(device);
+  if (target.Matches(image.LoadedFile) || target.Matches(FileIdOf(source))) {
+    TCliOutput::Error(device, "is the image being written (or the file it was converted from); nothing written");
+    return ExitFailed;
+  }
   int error = 0;
   THandle file = OpenForReading(source, &error);
   if (file <= 0) {
