@@ -139,6 +139,40 @@ TEST(CliExtract, WhatDoesNotFitIsNotStarted) {
   EXPECT_TRUE(empty) << "nothing written, not even the folder";
 }
 
+TEST(CliExtract, AFileThatRunsOutOfSpaceIsRemovedAndNotCounted) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounts a small file system, which needs root";
+  TScratchDir dir;
+  const std::string small = dir / "small";
+  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount tmpfs here";
+  // 41 files of 600 bytes: 24,600 bytes fit the 64 KiB free, but each file takes a 4 KiB page.
+  constexpr int Files = 41;
+  const std::string content(600, 'x');
+  TFat12Builder disk;
+  for (int i = 0; i < Files; ++i) {
+    char name[12];
+    std::snprintf(name, sizeof name, "F%02d     TXT", i);
+    disk.AddFile(Root, Entry(name), content);
+  }
+  disk.WriteTo(dir / "disk.img");
+  TCommandResult r = RunCommand({Cli, "extract", dir / "disk.img", small + "/out"});
+  size_t whole = 0, other = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(small + "/out"))
+    (std::filesystem::file_size(entry.path()) == content.size() && Text(entry.path().string()) == content ? whole : other)++;
+  umount(small.c_str());
+  const size_t failed = CountLines(r.err, ": not extracted: cannot write it whole (the part written is removed): No space left on device");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_GT(failed, 0u) << r.err;
+  ASSERT_GT(whole, 0u) << r.err;
+  EXPECT_EQ(whole + failed, static_cast<size_t>(Files)) << r.err;
+  EXPECT_EQ(other, 0u) << "no empty or partial file stays behind";
+  EXPECT_NE(r.err.find("extracted " + std::to_string(whole) + " files and 0 folders, " +
+                       std::to_string(whole * content.size()) + " bytes of " + std::to_string(Files * content.size()) +
+                       "\n"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(CliExtract, DepthIsNotBoundByTheDescriptorLimit) {
   constexpr int Depth = 120;
   TFat12Builder disk;
