@@ -17,6 +17,7 @@
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
 #include "platform/GbkText.h"
+#include "platform/LoopBacking.h"
 #include "platform/SameFile.h"
 #include "app/DocumentationUrl.h"
 #include "app/ExtractLog.h"
@@ -293,10 +294,12 @@ void TForm1::ButtonWriteDiskClick() {
     ProgressBar1->setValue(0);
     return;
   }
-  // A drive that names the image itself (or the file it was converted from) would be written with
-  // what is being read from it.
-  const TFileId drive = FileIdOf(DrivePath('A'));
-  if (drive.Matches(FileIdOf(file)) || drive.Matches(FloppyImg1.LoadedFile)) {
+  // A drive that names the image itself (or the file it was converted from), or a loop device over
+  // it, would be written with what is being read from it.
+  bool itself = false;
+  for (const TFileId& drive : {FileIdOf(DrivePath('A')), LoopBackingFile(DrivePath('A'))})
+    itself = itself || drive.Matches(FileIdOf(file)) || drive.Matches(FloppyImg1.LoadedFile);
+  if (itself) {
     CloseHandle(file);
     InfoDlg().ShowInfo(T("软盘驱动器指向的就是要写入的镜像文件，未写入"));
     return;

@@ -13,6 +13,7 @@
 #include "cli/TransferWatch.h"
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
+#include "platform/LoopBacking.h"
 #include "platform/PathInfo.h"
 #include "platform/SameFile.h"
 #include "rescue/DamageReport.h"
@@ -255,11 +256,14 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
     return ExitFailed;
   }
   const std::string source = loaded > LoadedRaw ? image.TempImagePath : path;
-  // A device that is the image itself (under any name, a hard link too) would be written with
-  // what is being read from it: a compressed image would become its own raw dump.
+  // A device that is the image itself (under any name, a hard link too, or a loop device over it)
+  // would be written with what is being read from it: a compressed image would become its own raw dump.
   const std::string device = DeviceName(options);
-  const TFileId target = FileIdOf(device);
-  if (target.Matches(image.LoadedFile) || target.Matches(FileIdOf(source))) {
+  const TFileId sourceId = FileIdOf(source);
+  bool itself = false;
+  for (const TFileId& target : {FileIdOf(device), LoopBackingFile(device)})
+    itself = itself || target.Matches(image.LoadedFile) || target.Matches(sourceId);
+  if (itself) {
     TCliOutput::Error(device, "is the image being written (or the file it was converted from); nothing written");
     return ExitFailed;
   }

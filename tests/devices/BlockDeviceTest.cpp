@@ -153,6 +153,23 @@ TEST_F(BlockDeviceTest, ReadsAndWritesASoundDisk) {
   EXPECT_TRUE(ReadImage() == otherBytes);
 }
 
+TEST_F(BlockDeviceTest, AWriteOntoALoopDeviceOverTheImageItselfIsRefused) {
+  const std::string samples = DRAVIK_SAMPLES;
+  const std::vector<uint8_t> header = testing::ReadFile(samples + "/sample-msd.img");
+  testing::WriteFile(dir_ / "h.img", header);
+  testing::WriteFile(dir_ / "r.img", sample_);
+  for (const std::string& image : {dir_ / "h.img", dir_ / "r.img"}) {
+    const std::vector<uint8_t> before = testing::ReadFile(image);
+    TLoopDevice loop(image);
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult r = RunCommand({"env", "TMPDIR=" + dir_.Path(), Cli, "write", "--no-verify", "--device", loop.Name(), image});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(r.err, "dravik-cli: " + loop.Name() +
+                         ": is the image being written (or the file it was converted from); nothing written\n");
+    EXPECT_TRUE(testing::ReadFile(image) == before) << image;
+  }
+}
+
 TEST_F(BlockDeviceTest, AWriteProtectedDiskRefusesEveryWriteAsWriteProtected) {
   // A read-only loop device opens for writing and refuses each write; a file on a read-only
   // mount, like a write-protected floppy, refuses to open for writing at all.
