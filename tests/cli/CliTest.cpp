@@ -6,11 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#ifndef _WIN32
-#include <sys/mount.h>
-#include <unistd.h>
-#endif
-
 #include "TestSupport.h"
 #include "fixtures/Fat12Builder.h"
 #include "fixtures/ImageWriters.h"
@@ -366,11 +361,10 @@ TEST(Cli, ReadNeverWritesOverTheFileItReadsOrTheImageItSaves) {
 
 #ifndef _WIN32
 TEST(Cli, AWorkingFolderTooSmallForAConversionSaysSoAndLeavesNoPartOfIt) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounts a small file system, which needs root";
   TScratchDir dir;
   const std::string small = dir / "small";
-  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount tmpfs here";
+  testing::TSmallFileSystem fileSystem(small, "64k");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
   const std::string samples = DRAVIK_SAMPLES;
   struct Case {
     std::vector<std::string> args;
@@ -388,7 +382,7 @@ TEST(Cli, AWorkingFolderTooSmallForAConversionSaysSoAndLeavesNoPartOfIt) {
     results.push_back(RunInWorkFolder(small, argv));
     left.push_back(std::filesystem::exists(small + "/~DiskImage~/" + c.converted));
   }
-  umount(small.c_str());
+  fileSystem.Unmount();
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string converted = small + "/~DiskImage~/" + cases[i].converted;
     EXPECT_EQ(results[i].exitCode, 1) << converted;

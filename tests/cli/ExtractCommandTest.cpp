@@ -1,7 +1,6 @@
 // dravik-cli extract where users meet its limits: the image in the target folder, a folder the
 // user cannot write, a file system too small, deep trees under a low descriptor limit.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,11 +113,10 @@ TEST(CliExtract, AFolderTheUserCannotWriteIsAnError) {
 }
 
 TEST(CliExtract, WhatDoesNotFitIsNotStarted) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounts a small file system, which needs root";
   TScratchDir dir;
   const std::string small = dir / "small";
-  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount tmpfs here";
+  testing::TSmallFileSystem fileSystem(small, "256k");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
   // Eight entries share one chain of 100 KB: 800 KB to write from a disk that holds 100 KB.
   TFat12Builder disk;
   TEntry shared = Entry("SHARED0    ");
@@ -131,7 +129,7 @@ TEST(CliExtract, WhatDoesNotFitIsNotStarted) {
   disk.WriteTo(dir / "disk.img");
   TCommandResult r = RunCommand({Cli, "extract", dir / "disk.img", small + "/out"});
   const bool empty = std::filesystem::is_empty(small);
-  umount(small.c_str());
+  fileSystem.Unmount();
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("not enough free space: the extraction needs 819200 bytes, 262144 bytes are free"),
             std::string::npos)
@@ -140,11 +138,10 @@ TEST(CliExtract, WhatDoesNotFitIsNotStarted) {
 }
 
 TEST(CliExtract, AFileThatRunsOutOfSpaceIsRemovedAndNotCounted) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounts a small file system, which needs root";
   TScratchDir dir;
   const std::string small = dir / "small";
-  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount tmpfs here";
+  testing::TSmallFileSystem fileSystem(small, "64k");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
   // 41 files of 600 bytes: 24,600 bytes fit the 64 KiB free, but each file takes a 4 KiB page.
   constexpr int Files = 41;
   const std::string content(600, 'x');
@@ -159,7 +156,7 @@ TEST(CliExtract, AFileThatRunsOutOfSpaceIsRemovedAndNotCounted) {
   size_t whole = 0, other = 0;
   for (const auto& entry : std::filesystem::directory_iterator(small + "/out"))
     (std::filesystem::file_size(entry.path()) == content.size() && Text(entry.path().string()) == content ? whole : other)++;
-  umount(small.c_str());
+  fileSystem.Unmount();
   const size_t failed = CountLines(r.err, ": not extracted: cannot write it whole (the part written is removed): No space left on device");
   EXPECT_EQ(r.exitCode, 1);
   ASSERT_GT(failed, 0u) << r.err;
