@@ -54,6 +54,8 @@ void TMemoryTarget::FinishFile(THandle, const std::string&, const TDirTreeNode& 
   ConvertStamps(node);  // the sink stays open
 }
 
+void TMemoryTarget::DiscardFile(THandle, const std::string& name) { Current().erase(name); }
+
 bool TMemoryTarget::EnterFolder(const std::string& name, int& error) {
   CheckName(name);
   auto found = Current().find(name);

@@ -22,6 +22,7 @@ class TMemoryTarget : public TExtractTarget {
   THandle NewFile(const std::string& name, int& error) override;
   TFileId FileId(THandle) override { return sinkId_; }
   void FinishFile(THandle file, const std::string& name, const TDirTreeNode& node) override;
+  void DiscardFile(THandle file, const std::string& name) override;
   bool EnterFolder(const std::string& name, int& error) override;
   TFileId CurrentFolder(int& error) override;
   void LeaveFolder(const TDirTreeNode& folder) override;

@@ -85,4 +85,23 @@ TCommandResult RunCommand(const std::vector<std::string>& argv);
 // Whether a program is on PATH.
 bool HaveProgram(const std::string& name);
 
+#ifndef _WIN32
+// A small file system (tmpfs of `size`, such as "64k") mounted on a new folder, for filling it up;
+// not ready where the system does not allow it (mounting needs root). Unmounted at the latest
+// when it goes.
+class TSmallFileSystem {
+ public:
+  TSmallFileSystem(const std::string& folder, const std::string& size);
+  ~TSmallFileSystem() { Unmount(); }
+  TSmallFileSystem(const TSmallFileSystem&) = delete;
+  TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
+  bool Ready() const { return mounted_; }
+  void Unmount();
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+#endif
+
 }  // namespace dravik::testing

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -135,6 +136,16 @@ TCommandResult RunCommand(const std::vector<std::string>& argv) {
 
 bool HaveProgram(const std::string& name) {
   return RunCommand({"sh", "-c", "command -v " + name}).exitCode == 0;
+}
+
+TSmallFileSystem::TSmallFileSystem(const std::string& folder, const std::string& size) : folder_(folder) {
+  mounted_ = geteuid() == 0 && mkdir(folder.c_str(), 0700) == 0 &&
+             mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+void TSmallFileSystem::Unmount() {
+  if (mounted_) umount(folder_.c_str());
+  mounted_ = false;
 }
 
 }  // namespace dravik::testing

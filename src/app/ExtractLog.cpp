@@ -22,7 +22,7 @@ QString Reason(const TPassedOver& node) {
     case TPassOverReason::CreateFailed:
       return T("无法创建: ") + SystemReason(node.Error);
     case TPassOverReason::WriteFailed:
-      return T("未写完: ") + SystemReason(node.Error);
+      return T("未能写完, 已删除写入的部分: ") + SystemReason(node.Error);
     case TPassOverReason::FolderLost:
       return T("所在目录无法再打开: ") + SystemReason(node.Error);
     case TPassOverReason::NameTaken:

@@ -97,6 +97,7 @@ TFloppyWrite WriteFloppy(TFloppyImg& Image, THandle ImageFile, bool Verify, cons
     return status == StatusOk || GoesOnAfterSectorError(status);
   });
   result.Mismatch = r.Mismatch;
+  result.Unreadable = r.Unreadable;
   result.States = states.States();
   result.Verified = r.Opened && r.Verified == written;
   return result;

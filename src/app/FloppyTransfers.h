@@ -37,7 +37,8 @@ uint32_t SectorsNotRead(const SectorStates& States);
 struct TFloppyWrite {
   bool Written = false;              // WriteDisk's result
   bool Verified = false;             // read back, every written sector equal to the image
-  std::vector<uint32_t> Mismatch;    // sectors that did not read back as written
+  std::vector<uint32_t> Mismatch;    // sectors that read back other than written
+  std::vector<uint32_t> Unreadable;  // sectors that could not be read back
   SectorStates States;               // of every sector the write meant to reach
 };
 

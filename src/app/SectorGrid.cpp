@@ -1,9 +1,12 @@
 // TSectorGrid: the sector map as a picture - one coloured cell per sector, a column per cylinder
-// and, for each head, a band of rows, one per sector of the track.
+// and, for each head, a band of rows, one per sector of the track - and a tip naming a cell.
 #include "app/SectorGrid.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 namespace dravik {
 namespace {
@@ -23,10 +26,13 @@ QColor TSectorGrid::StateColor(SectorState State) {
     case SectorState::Bad: return {224, 0, 0};
     case SectorState::NotTried: return {200, 200, 200};
     case SectorState::Written: return {144, 208, 144};
-    case SectorState::Failed: return {128, 0, 0};
+    // Bright against the dark green of verified sectors, for eyes that tell red from green poorly too.
+    case SectorState::Failed: return {255, 160, 0};
     case SectorState::NotWritten: return {160, 160, 160};
     case SectorState::Verified: return {0, 112, 0};
     case SectorState::Mismatch: return {208, 0, 208};
+    case SectorState::NotTrimmed: return {240, 220, 0};
+    case SectorState::NotScraped: return {128, 64, 255};
   }
   return {};
 }
@@ -59,6 +65,38 @@ QRectF TSectorGrid::CellRect(uint32_t Sector) const {
   const qreal cellHeight = static_cast<qreal>(height() - HeadGap * static_cast<int>(g.Heads - 1)) /
                            (static_cast<qreal>(g.Heads) * g.SectorsPerTrack);
   return {cylinder * cellWidth, row * cellHeight + head * HeadGap, cellWidth, cellHeight};
+}
+
+int64_t TSectorGrid::SectorAt(const QPointF& At) const {
+  const TGridGeometry& g = geometry_;
+  if (g.Cylinders == 0 || g.Heads == 0 || g.SectorsPerTrack == 0 || width() <= 0 || !rect().contains(At.toPoint()))
+    return -1;
+  // The inverse of CellRect: the column gives the cylinder, the band the head, the row the sector.
+  const qreal cellWidth = static_cast<qreal>(width()) / g.Cylinders;
+  const qreal bandHeight = static_cast<qreal>(height() - HeadGap * static_cast<int>(g.Heads - 1)) / g.Heads;
+  const qreal cellHeight = bandHeight / g.SectorsPerTrack;
+  const auto cylinder = static_cast<uint32_t>(std::clamp<qreal>(std::floor(At.x() / cellWidth), 0, g.Cylinders - 1));
+  const auto head = static_cast<uint32_t>(std::clamp<qreal>(std::floor(At.y() / (bandHeight + HeadGap)), 0, g.Heads - 1));
+  const qreal inBand = At.y() - head * (bandHeight + HeadGap);
+  if (inBand >= bandHeight) return -1;  // the gap between two heads
+  const auto sector = static_cast<uint32_t>(std::clamp<qreal>(std::floor(inBand / cellHeight), 0, g.SectorsPerTrack - 1));
+  const uint64_t s = (static_cast<uint64_t>(cylinder) * g.Heads + head) * g.SectorsPerTrack + sector;
+  return s < states_.size() ? static_cast<int64_t>(s) : -1;
+}
+
+bool TSectorGrid::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const int64_t sector = SectorAt(help->pos());
+  if (sector < 0 || !TipOf) {
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+  }
+  // The tip stays while the pointer is within the same cell.
+  QToolTip::showText(help->globalPos(), TipOf(static_cast<uint32_t>(sector)), this,
+                     CellRect(static_cast<uint32_t>(sector)).toAlignedRect());
+  return true;
 }
 
 void TSectorGrid::paintEvent(QPaintEvent*) {

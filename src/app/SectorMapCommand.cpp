@@ -1,5 +1,6 @@
 // The main window's way to the sector map: a small control beside the help button, a log line
-// after a transfer with failures that opens it on a double click, and the map it shows.
+// after a transfer with failures that opens it on a double click, and the map it shows, each
+// cell telling what of the open image it holds.
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -7,6 +8,9 @@
 
 #include "app/SectorMapForm.h"
 #include "app/Unit1.h"
+#include "platform/GbkText.h"
+#include "platform/VisibleText.h"
+#include "rescue/DamageReport.h"
 #include "rescue/Mapfile.h"
 #include "skin/KvInfoDlg.h"
 
@@ -16,6 +20,35 @@ namespace {
 const char* const SectorMapLogLine = "扇区图: 双击此行查看";
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QString AreaName(const TDamageGroup& group) {
+  const QString path = QString::fromUtf8(GbkToUtf8(VisibleControls(group.Path)));
+  switch (group.Area) {
+    case DamageArea::BootSector: return T("引导扇区");
+    case DamageArea::Reserved: return T("保留扇区");
+    case DamageArea::FirstFat: return T("第一个 FAT");
+    case DamageArea::SecondFat: return T("第二个 FAT");
+    case DamageArea::OtherFat: return T("其他 FAT 副本");
+    case DamageArea::RootDirectory: return T("根目录");
+    case DamageArea::Folder: return T("目录: ") + path;
+    case DamageArea::File: return T("文件: ") + path;
+    case DamageArea::FreeSpace: return T("空闲空间");
+    case DamageArea::PastVolume: return T("卷之外");
+    default: return QString::fromUtf8(AreaKey(group.Area)) + (path.isEmpty() ? QString() : " " + path);
+  }
+}
+
+// What the damage report would say the sector holds, were it damaged: the report follows the
+// same FAT copy and layout that it uses for the sectors that really are.
+QString OwnerOf(const TFloppyImg& image, const SectorStates& states, uint32_t sector) {
+  if (image.Root == nullptr || sector >= states.size()) return {};
+  SectorStates probe = states;
+  if (IsSoundState(probe[sector])) probe[sector] = SectorState::Bad;
+  for (const TDamageGroup& group : FindDamage(image, probe).Groups)
+    for (const TSectorRun& run : group.Runs)
+      if (sector >= run.First && sector - run.First < run.Count) return AreaName(group);
+  return {};
+}
 
 // Calls back with the text of the log line that was double-clicked.
 class TLogDoubleClick : public QObject {
@@ -78,7 +111,11 @@ void TForm1::ShowSectorMap() {
     }
   }
   if (sectorMap_ == nullptr) sectorMap_ = new TSectorMapForm(this);
-  sectorMap_->ShowMap(states, GridGeometry(static_cast<uint32_t>(states.size()), &FloppyImg1.Boot));
+  // A boot sector that was not read is zeros or the default parameters: it tells nothing of the tracks.
+  const TGridGeometry geometry =
+      GridGeometry(static_cast<uint32_t>(states.size()), BootSectorSound(states) ? &FloppyImg1.Boot : nullptr);
+  sectorMap_->OwnerOf = [this, states](uint32_t sector) { return OwnerOf(FloppyImg1, states, sector); };
+  sectorMap_->ShowMap(states, geometry);
 }
 
 }  // namespace dravik

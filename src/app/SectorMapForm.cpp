@@ -1,7 +1,9 @@
 // TSectorMapForm: the window that shows a transfer's sector map - the skinned frame, the grid of
-// cells, a label for each head, the geometry, a legend with the count of each state, and a close button.
+// cells with a tip for each, a label for each head, the cylinders along the axis, the geometry, a
+// legend with the count of each state, and a close button. It opens beside its owner.
 #include "app/SectorMapForm.h"
 
+#include <QScreen>
 #include <algorithm>
 
 #include "skin/SkinFont.h"
@@ -13,6 +15,9 @@ constexpr int BarHeight = 30;
 constexpr int HeadLabelWidth = 44;
 constexpr int LineHeight = 18;
 constexpr int SwatchSize = 11;
+constexpr int AxisHeight = 14;
+constexpr int AxisLabelRoom = 8;  // pixels per digit and a little more, so that labels never touch
+constexpr int OwnerGap = 8;       // between the owner window and this one
 constexpr TColor FaceColor = 0xDFDFDF;
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -33,6 +38,8 @@ TSectorMapForm::TSectorMapForm(QWidget* Owner) : QWidget(Owner, Qt::Window | Qt:
   kvForm1->Loaded();
 
   Grid = new TSectorGrid(this);
+  Grid->TipOf = [this](uint32_t sector) { return SectorTip(sector); };
+  AxisTitle = new QLabel(this);
   GeometryLabel = new QLabel(this);
   ButtonClose = new TkvButton(this);
   ButtonClose->setText(T("关闭"));
@@ -51,23 +58,50 @@ QString TSectorMapForm::StateName(SectorState State) {
     case SectorState::NotWritten: return T("未写入");
     case SectorState::Verified: return T("已校验");
     case SectorState::Mismatch: return T("校验不符");
+    case SectorState::NotTrimmed: return T("未修剪");
+    case SectorState::NotScraped: return T("未刮削");
   }
   return {};
 }
 
+QString TSectorMapForm::SectorTip(uint32_t Sector) const {
+  const TGridGeometry& g = Grid->Geometry();
+  const SectorStates& states = Grid->States();
+  if (Sector >= states.size()) return {};
+  QString tip = T("扇区 %1").arg(Sector);
+  if (g.Basis != GridBasis::Unknown && g.Heads != 0 && g.SectorsPerTrack != 0) {
+    const uint32_t track = Sector / g.SectorsPerTrack;
+    // Sectors within a track count from 1, as the drive names them.
+    tip += T(" (柱面 %1, 磁头 %2, 扇区 %3)").arg(track / g.Heads).arg(track % g.Heads).arg(Sector % g.SectorsPerTrack + 1);
+  }
+  tip += "\n" + StateName(states[Sector]);
+  if (OwnerOf) {
+    const QString owner = OwnerOf(Sector);
+    if (!owner.isEmpty()) tip += "\n" + owner;
+  }
+  return tip;
+}
+
 void TSectorMapForm::ShowMap(const SectorStates& States, const TGridGeometry& Geometry) {
   Grid->SetMap(States, Geometry);
-  GeometryLabel->setText(T("%1 柱面 x %2 磁头 x %3 扇区，共 %4 扇区")
-                             .arg(Geometry.Cylinders)
-                             .arg(Geometry.Heads)
-                             .arg(Geometry.SectorsPerTrack)
-                             .arg(States.size()));
+  const bool tracks = Geometry.Basis != GridBasis::Unknown;
+  if (tracks)
+    GeometryLabel->setText(T("%1 柱面 x %2 磁头 x %3 扇区，共 %4 扇区")
+                               .arg(Geometry.Cylinders)
+                               .arg(Geometry.Heads)
+                               .arg(Geometry.SectorsPerTrack)
+                               .arg(States.size()));
+  else
+    GeometryLabel->setText(T("磁道未知: 每列 %1 扇区，共 %2 扇区").arg(Geometry.SectorsPerTrack).arg(States.size()));
+  AxisTitle->setText(tracks ? T("柱面") : T("扇区"));
   for (QLabel* label : HeadLabels) delete label;
+  for (QLabel* label : AxisLabels) delete label;
   for (QLabel* label : LegendLabels) delete label;
   HeadLabels.clear();
+  AxisLabels.clear();
   LegendLabels.clear();
-  // A label per head only where the bands are tall enough to carry one.
-  if (Geometry.Heads <= 2)
+  // A label per head only where the bands are tall enough to carry one, and only for real heads.
+  if (tracks && Geometry.Heads <= 2)
     for (uint32_t h = 0; h < Geometry.Heads; ++h) HeadLabels.push_back(new QLabel(T("磁头 %1").arg(h), this));
   for (SectorState state : LegendStates(States)) {
     auto* swatch = new QLabel(this);
@@ -81,10 +115,64 @@ void TSectorMapForm::ShowMap(const SectorStates& States, const TGridGeometry& Ge
   Layout();
   // Labels made while the window is up stay hidden until shown.
   for (QLabel* label : HeadLabels) label->show();
+  for (QLabel* label : AxisLabels) label->show();
   for (QLabel* label : LegendLabels) label->show();
+  // Where the user has put the window already, it stays.
+  if (!isVisible()) PlaceBesideOwner();
   show();
   raise();
   activateWindow();
+}
+
+void TSectorMapForm::PlaceBesideOwner() {
+  const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  if (owner == nullptr) return;
+  const QRect beside = owner->frameGeometry();
+  const QScreen* screen = owner->screen();
+  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+  const QSize size = frameGeometry().size();
+  const int right = beside.right() + 1 + OwnerGap;
+  const int left = beside.left() - OwnerGap - size.width();
+  QPoint at(right, beside.top());
+  if (room.isValid()) {
+    // Right of the owner where it fits, else left of it; on a screen too small for either, on the
+    // side with more room, pushed in from the screen's edge over a part of the owner.
+    const bool rightFits = right + size.width() <= room.right() + 1;
+    const bool leftFits = left >= room.left();
+    if (!rightFits && (leftFits || beside.left() - room.left() > room.right() - beside.right())) at.setX(left);
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
+  }
+  move(at);
+}
+
+void TSectorMapForm::LayOutAxis() {
+  const TGridGeometry& g = Grid->Geometry();
+  if (g.Cylinders == 0) return;
+  const bool tracks = g.Basis != GridBasis::Unknown;
+  // A column's number: its cylinder, or where the rows are not tracks its first sector.
+  auto number = [&](uint32_t column) { return tracks ? column : column * g.SectorsPerTrack; };
+  const int digits = static_cast<int>(QString::number(number(g.Cylinders - 1)).size());
+  const qreal columnWidth = static_cast<qreal>(Grid->width()) / g.Cylinders;
+  uint32_t step = 1;
+  for (const uint32_t s : {1u, 2u, 5u, 10u, 20u, 50u, 100u, 200u, 500u, 1000u}) {
+    step = s;
+    if (s * columnWidth >= digits * AxisLabelRoom + 4) break;
+  }
+  const int y = Grid->geometry().bottom() + 2;
+  AxisTitle->setGeometry(Margin, y, HeadLabelWidth, AxisHeight);
+  for (uint32_t c = 0; c < g.Cylinders; c += step) {
+    auto* label = new QLabel(QString::number(number(c)), this);
+    label->adjustSize();
+    // The number starts at its column's left edge; the last ones may not run past the grid.
+    const int x = Grid->x() + static_cast<int>(c * columnWidth);
+    if (x + label->width() > Grid->geometry().right() + 1 + Margin) {
+      delete label;
+      break;
+    }
+    label->setGeometry(x, y, label->width(), AxisHeight);
+    AxisLabels.push_back(label);
+  }
 }
 
 void TSectorMapForm::Layout() {
@@ -94,7 +182,8 @@ void TSectorMapForm::Layout() {
     const int bandHeight = grid.height() / static_cast<int>(HeadLabels.size());
     HeadLabels[h]->setGeometry(Margin, Grid->y() + static_cast<int>(h) * bandHeight, HeadLabelWidth, bandHeight);
   }
-  int y = Grid->geometry().bottom() + 1 + Margin;
+  LayOutAxis();
+  int y = Grid->geometry().bottom() + 1 + AxisHeight + Margin;
   GeometryLabel->setGeometry(Grid->x(), y, grid.width(), LineHeight);
   y += LineHeight + 4;
   int x = Grid->x();

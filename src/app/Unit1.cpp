@@ -17,6 +17,7 @@
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
 #include "platform/GbkText.h"
+#include "platform/LoopBacking.h"
 #include "platform/SameFile.h"
 #include "app/DocumentationUrl.h"
 #include "app/ExtractLog.h"
@@ -182,7 +183,15 @@ void TForm1::ShowDiskInfo() {
   for (const std::string& line : BootReportLines(FloppyImg1.Boot)) AddLine(FromGbk(line));
 }
 
-void TForm1::FloppyImg1TestInfo(const std::string& testInfo) { AddLine(FromGbk(testInfo)); }
+void TForm1::FloppyImg1TestInfo(const std::string& testInfo) {
+  AddLine(FromGbk(testInfo));
+  // The listing of a large tree takes long: every so many lines the window shows them and answers,
+  // as between the chunks of a transfer, while the transfer guard keeps every command out.
+  constexpr uint32_t LinesBetweenMessages = 256;
+  if (++linesUnseen_ < LinesBetweenMessages) return;
+  linesUnseen_ = 0;
+  transfer_.ProcessMessages();
+}
 
 void TForm1::FloppyImg1DiskIOCallBack(int32_t Pos, int32_t Max) {
   ProgressBar1->setMaximum(Max);
@@ -294,6 +303,16 @@ void TForm1::ButtonWriteDiskClick() {
     ProgressBar1->setValue(0);
     return;
   }
+  // A drive that names the image itself (or the file it was converted from), or a loop device over
+  // it, would be written with what is being read from it.
+  bool itself = false;
+  for (const TFileId& drive : {FileIdOf(DrivePath('A')), LoopBackingFile(DrivePath('A'))})
+    itself = itself || drive.Matches(FileIdOf(file)) || drive.Matches(FloppyImg1.LoadedFile);
+  if (itself) {
+    CloseHandle(file);
+    InfoDlg().ShowInfo(T("软盘驱动器指向的就是要写入的镜像文件，未写入"));
+    return;
+  }
   failedSectors_.clear();
   const TFloppyWrite result = WriteFloppy(
       FloppyImg1, file, VerifyWrites,
@@ -306,10 +325,13 @@ void TForm1::ButtonWriteDiskClick() {
   // as written are not on it: neither is a success.
   QString text = T("写盘失败!");
   if (result.Written && failedSectors_.empty()) {
-    if (!result.Mismatch.empty()) {
-      QStringList numbers;
-      for (uint32_t s : result.Mismatch) numbers << QString::number(s);
-      text = T("写盘失败! 校验不符: 扇区 ") + numbers.join(", ") + QString(" (%1)").arg(result.Mismatch.size());
+    if (!result.Mismatch.empty() || !result.Unreadable.empty()) {
+      auto list = [](const char* what, const std::vector<uint32_t>& sectors) {
+        QStringList numbers;
+        for (uint32_t s : sectors) numbers << QString::number(s);
+        return sectors.empty() ? QString() : T(what) + numbers.join(", ") + QString(" (%1)").arg(sectors.size());
+      };
+      text = T("写盘失败!") + list(" 校验不符: 扇区 ", result.Mismatch) + list(" 无法读回: 扇区 ", result.Unreadable);
     } else if (!VerifyWrites) {
       text = T("写盘成功!");
     } else if (result.Verified) {
@@ -318,7 +340,7 @@ void TForm1::ButtonWriteDiskClick() {
   }
   InfoDlg().ShowInfo(text);
   TransferStates = result.States;
-  if (!failedSectors_.empty() || !result.Mismatch.empty()) OfferSectorMap();
+  if (!failedSectors_.empty() || !result.Mismatch.empty() || !result.Unreadable.empty()) OfferSectorMap();
   CloseHandle(file);
   ProgressBar1->setValue(0);
 }

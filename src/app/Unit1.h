@@ -109,6 +109,7 @@ class TForm1 : public QWidget {
   int64_t stoppedAt_ = -1;        // the sector whose failure ended the last transfer
   uint32_t sectorsNotRead_ = 0;   // left by the last read, for the offer to read them again
   TSectorMapForm* sectorMap_ = nullptr;
+  uint32_t linesUnseen_ = 0;      // log lines added since the window last processed its messages
 };
 
 }  // namespace dravik

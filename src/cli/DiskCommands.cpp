@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/ImageLoad.h"
 #include "cli/TransferWatch.h"
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
+#include "platform/LoopBacking.h"
 #include "platform/PathInfo.h"
 #include "platform/SameFile.h"
 #include "platform/VisibleText.h"
@@ -301,11 +303,21 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
   const int loaded = image.LoadImage(path);
   image.CloseImage();
   if (loaded == LoadNothing) {
-    TCliOutput::Error(path, image.LastOpenError != 0 ? std::strerror(image.LastOpenError)
-                                                     : "not a floppy image of a known format; nothing written");
+    TCliOutput::Error(path, LoadFailure(image) + "; nothing written");
     return ExitFailed;
   }
   const std::string source = loaded > LoadedRaw ? image.TempImagePath : path;
+  // A device that is the image itself (under any name, a hard link too, or a loop device over it)
+  // would be written with what is being read from it: a compressed image would become its own raw dump.
+  const std::string device = DeviceName(options);
+  const TFileId sourceId = FileIdOf(source);
+  bool itself = false;
+  for (const TFileId& target : {FileIdOf(device), LoopBackingFile(device)})
+    itself = itself || target.Matches(image.LoadedFile) || target.Matches(sourceId);
+  if (itself) {
+    TCliOutput::Error(device, "is the image being written (or the file it was converted from); nothing written");
+    return ExitFailed;
+  }
   int error = 0;
   THandle file = OpenForReading(source, &error);
   if (file <= 0) {
@@ -342,9 +354,15 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
   if (succeeded) {
     out.Line(options.verify ? "\xD0\xB4\xC5\xCC\xB3\xC9\xB9\xA6\xA3\xAC\xD0\xA3\xD1\xE9\xCE\xDE\xCE\xF3!"  // 写盘成功，校验无误!
                             : "\xD0\xB4\xC5\xCC\xB3\xC9\xB9\xA6!");                                   // 写盘成功!
-  } else if (!verify.Mismatch.empty() && watch.failed.empty()) {
-    out.Line("\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC! \xD0\xA3\xD1\xE9\xB2\xBB\xB7\xFB: \xC9\xC8\xC7\xF8" +  // 写盘失败! 校验不符: 扇区
-             SectorList(verify.Mismatch).substr(1) + " (" + std::to_string(verify.Mismatch.size()) + ")");
+  } else if ((!verify.Mismatch.empty() || !verify.Unreadable.empty()) && watch.failed.empty()) {
+    std::string line = "\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC!";  // 写盘失败!
+    if (!verify.Mismatch.empty())
+      line += " \xD0\xA3\xD1\xE9\xB2\xBB\xB7\xFB: \xC9\xC8\xC7\xF8" + SectorList(verify.Mismatch).substr(1) +  // 校验不符: 扇区
+              " (" + std::to_string(verify.Mismatch.size()) + ")";
+    if (!verify.Unreadable.empty())
+      line += " \xCE\xDE\xB7\xA8\xB6\xC1\xBB\xD8: \xC9\xC8\xC7\xF8" + SectorList(verify.Unreadable).substr(1) +  // 无法读回: 扇区
+              " (" + std::to_string(verify.Unreadable.size()) + ")";
+    out.Line(line);
   } else {
     out.Line("\xD0\xB4\xC5\xCC\xCA\xA7\xB0\xDC!");  // 写盘失败!
   }
@@ -352,7 +370,8 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
   std::string verifyText;
   if (written && options.verify)
     verifyText = "; verified " + std::to_string(verify.Verified) + ", " + std::to_string(verify.Mismatch.size()) +
-                 " mismatched" + SectorList(verify.Mismatch);
+                 " mismatched" + SectorList(verify.Mismatch) + "; " + std::to_string(verify.Unreadable.size()) +
+                 " unreadable" + SectorList(verify.Unreadable);
   std::fprintf(stderr, "wrote %u sectors, %zu failed%s%s\n", wrote, watch.failed.size(), SectorList(watch.failed).c_str(),
                verifyText.c_str());
   return succeeded ? ExitOk : ExitFailed;

@@ -24,7 +24,7 @@ std::string Reason(const TPassedOver& node) {
     case TPassOverReason::CreateFailed:
       return std::string("cannot create it: ") + std::strerror(node.Error);
     case TPassOverReason::WriteFailed:
-      return std::string("written in part only: ") + std::strerror(node.Error);
+      return std::string("cannot write it whole (the part written is removed): ") + std::strerror(node.Error);
     case TPassOverReason::FolderLost:
       return std::string("its folder cannot be opened again: ") + std::strerror(node.Error);
     case TPassOverReason::NameTaken:

@@ -10,6 +10,8 @@ namespace dravik {
 
 std::string LoadFailure(const TFloppyImg& image) {
   if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
+  if (image.ConvertError != 0)
+    return "cannot convert it into " + image.TempImagePath + ": " + std::strerror(image.ConvertError);
   return "not a floppy image of a known format";
 }
 

@@ -110,20 +110,30 @@ int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::stri
 }
 
 int CommandMap(const TCliOutput& out, const TRescueOptions& options) {
+  // The image the map describes gives the disk's size and, when its boot sector was read good,
+  // the tracks. One found beside the map by its name is passed over when it is not the map's.
+  const std::string suffix = ".map";
+  const bool named = !options.image.empty();
+  std::string image = options.image;
+  if (!named && options.map.size() > suffix.size() && options.map.ends_with(suffix))
+    image = options.map.substr(0, options.map.size() - suffix.size());
+  const int64_t bytes = image.empty() ? -1 : FileSizeAt(image);
+  if (named && (bytes <= 0 || bytes % SectorBytes != 0 || bytes / SectorBytes > MaxMapSectors)) {
+    TCliOutput::Error(image, bytes < 0 ? "no such image" : "not an image of whole sectors");
+    return ExitFailed;
+  }
+  const bool sized = bytes > 0 && bytes % SectorBytes == 0 && bytes / SectorBytes <= MaxMapSectors;
   SectorStates states;
   std::string error;
-  // The image beside the map gives the size a block open to the end of the disk reaches.
-  const std::string_view suffix = ".map";
-  uint32_t openEnd = 0;
-  if (options.map.size() > suffix.size() && options.map.ends_with(suffix)) {
-    const int64_t bytes = FileSizeAt(options.map.substr(0, options.map.size() - suffix.size()));
-    if (bytes > 0) openEnd = static_cast<uint32_t>(std::min<uint64_t>((bytes + SectorBytes - 1) / SectorBytes, UINT32_MAX));
-  }
-  if (!ReadMapfile(options.map, 0, states, error, openEnd)) {
+  bool read = sized && ReadMapfile(options.map, static_cast<uint32_t>(bytes / SectorBytes), states, error);
+  if (!read && !named) read = ReadMapfile(options.map, 0, states, error);
+  if (!read) {
     TCliOutput::Error(error);
     return ExitFailed;
   }
-  const TGridGeometry geometry = GridGeometry(static_cast<uint32_t>(states.size()));
+  TBootParams boot{};
+  const bool haveBoot = !image.empty() && GoodBootParams(image, states, boot);
+  const TGridGeometry geometry = GridGeometry(static_cast<uint32_t>(states.size()), haveBoot ? &boot : nullptr);
   if (options.json) {
     TCliOutput::Utf8(GridJson(states, geometry).dump(2));
   } else {

@@ -12,11 +12,13 @@ namespace dravik {
 struct TRescueOptions {
   std::string map;  // empty: the map beside the image (IMAGE.map)
   bool json = false;
+  std::string image;  // map: the image the map describes; empty: MAP without ".map", when it exists
 };
 
 int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);
 int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);
-// The map of options.map as a grid; its geometry from its size alone.
+// The map of options.map as a grid; its geometry from the boot sector of the image it describes
+// when that was read good, else from its size.
 int CommandMap(const TCliOutput& out, const TRescueOptions& options);
 
 }  // namespace dravik

@@ -41,12 +41,26 @@ nlohmann::json DamageJson(const TDamageReport& report) {
 
 nlohmann::json GridJson(const SectorStates& states, const TGridGeometry& geometry) {
   nlohmann::json rows = nlohmann::json::array();
-  for (const TGridRow& row : GridRows(states, geometry))
-    rows.push_back({{"cylinder", row.Cylinder}, {"head", row.Head}, {"first", row.FirstSector}, {"cells", row.Cells}});
+  // Rows of a geometry not known are runs of sectors, not track sides: they name no cylinder or head.
+  const bool tracks = geometry.Basis != GridBasis::Unknown;
+  for (const TGridRow& row : GridRows(states, geometry)) {
+    nlohmann::json entry = {{"first", row.FirstSector}, {"cells", row.Cells}};
+    if (tracks) entry["cylinder"] = row.Cylinder, entry["head"] = row.Head;
+    rows.push_back(entry);
+  }
   nlohmann::json legend = nlohmann::json::object();
   for (SectorState state : LegendStates(states)) legend[std::string(1, GridChar(state))] = StateKey(state);
-  return {{"cylinders", geometry.Cylinders}, {"heads", geometry.Heads}, {"sectors_per_track", geometry.SectorsPerTrack},
-          {"sectors", states.size()},        {"rows", rows},            {"legend", legend}};
+  const char* basis = geometry.Basis == GridBasis::BootSector ? "boot-sector"
+                      : tracks                                 ? "medium-size"
+                                                               : "unknown";
+  return {{"geometry", basis},
+          {"cylinders", tracks ? nlohmann::json(geometry.Cylinders) : nlohmann::json(nullptr)},
+          {"heads", tracks ? nlohmann::json(geometry.Heads) : nlohmann::json(nullptr)},
+          {"sectors_per_track", tracks ? nlohmann::json(geometry.SectorsPerTrack) : nlohmann::json(nullptr)},
+          {"row_sectors", geometry.SectorsPerTrack},
+          {"sectors", states.size()},
+          {"rows", rows},
+          {"legend", legend}};
 }
 
 }  // namespace dravik

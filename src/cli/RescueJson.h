@@ -12,8 +12,10 @@ namespace dravik {
 // path is UTF-8 with "/" between names, like the listing's, and null for the areas of the volume.
 nlohmann::json DamageJson(const TDamageReport& report);
 
-// {"cylinders", "heads", "sectors_per_track", "sectors", "rows": [{"cylinder", "head", "first", "cells"}],
-// "legend": {"+": "good", "?": "not-tried", ...}}: the grid of GridLines, one character per sector.
+// {"geometry": "boot-sector" | "medium-size" | "unknown", "cylinders", "heads", "sectors_per_track"
+// (null when unknown), "row_sectors", "sectors", "rows": [{"cylinder", "head", "first", "cells"}]
+// (no cylinder or head when unknown), "legend": {"+": "good", "?": "not-tried", ...}}: the grid of
+// GridLines, one character per sector.
 nlohmann::json GridJson(const SectorStates& states, const TGridGeometry& geometry);
 
 // The listing's form of a path of the damage report.

@@ -123,6 +123,8 @@ int Run(int argc, char** argv) {
   CLI::App* map = app.add_subcommand("map", "Show a mapfile as a grid: a row per track side, a character per sector");
   map->add_option("MAP", rescue.map, "Mapfile (GNU ddrescue's format)")->required();
   map->add_flag("--json", rescue.json, "A JSON object");
+  map->add_option("--image", rescue.image,
+                  "The image the map describes, whose boot sector gives the tracks (default MAP without .map)");
   TDiskOptions disk;
   const std::string deviceHelp =
       "Block device or file standing for drive A (default $DRAVIK_DRIVE_A or " + SystemDrivePath('A') + ")";
@@ -163,7 +165,7 @@ int Run(int argc, char** argv) {
     return ExitFailed;
   }
   if (open->parsed()) return CommandOpen(image, out, path);
-  if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json});
+  if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json, {}});
   if (list->parsed()) return CommandList(image, out, path, json);
   if (damage->parsed()) return CommandDamage(image, out, path, rescue);
   if (map->parsed()) return CommandMap(out, rescue);

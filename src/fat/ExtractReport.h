@@ -12,7 +12,7 @@ enum class TPassOverReason {
   UnsafeName,     // empty, a dot name or holding a separator: it would reach outside its folder
   ImageFile,      // the name reaches the image being read (or the file it was converted from)
   CreateFailed,   // the file or folder could not be created or opened (Error says why)
-  WriteFailed,    // the file was created but not all of its bytes could be written
+  WriteFailed,    // not all of the file's bytes could be written: the part written is removed again
   FolderLost,     // its folder could not be opened again as the same folder
   NameTaken,      // its name reaches what this extraction already wrote (names differing in case only)
 };
@@ -27,8 +27,8 @@ struct TPassedOver {
 struct TExtractReport {
   uint64_t TotalBytes = 0;  // what the cluster chains give, computed before anything is written
   uint64_t FreeBytes = 0;   // free space of the chosen folder's file system for this user
-  uint64_t WrittenBytes = 0;
-  uint32_t Files = 0;       // files and folders created
+  uint64_t WrittenBytes = 0;  // of the files extracted whole
+  uint32_t Files = 0;       // files extracted whole, folders created
   uint32_t Folders = 0;
   int FolderError = 0;      // errno when the chosen folder cannot be created, opened or written into
   bool NoSpace = false;     // TotalBytes exceeded FreeBytes: nothing was written

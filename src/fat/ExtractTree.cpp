@@ -46,6 +46,13 @@ class TPosixTarget : public TExtractTarget {
     close(file);
   }
 
+  void DiscardFile(THandle file, const std::string& name) override {
+    // Only the file made here goes: the name may have been taken over since.
+    const TFileId made = FileIdOf(file);
+    close(file);
+    if (made.Matches(Existing(name))) unlinkat(folders_.Current(), name.c_str(), 0);
+  }
+
   bool EnterFolder(const std::string& name, int& error) override {
     if (folders_.Enter(name)) return true;
     error = errno;

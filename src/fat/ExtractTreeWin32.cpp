@@ -154,6 +154,11 @@ class TWin32Target : public TExtractTarget {
     SetDosAttributes(PathOf(name), node.Attr);
   }
 
+  void DiscardFile(THandle file, const std::string& name) override {
+    ::CloseHandle(IntToHandle(file));
+    DeleteFileW(PathOf(name).c_str());
+  }
+
   bool EnterFolder(const std::string& name, int& error) override {
     const std::wstring path = PathOf(name);
     CreateDirectoryW(path.c_str(), nullptr);

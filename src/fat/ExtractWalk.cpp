@@ -120,9 +120,12 @@ class TWalk {
       copy.out += got;
       return got == length;  // a chain that runs beyond the end of the image stops there
     });
+    if (copy.error != 0) {
+      target_.DiscardFile(file, name);
+      return PassOver(node, TPassOverReason::WriteFailed, copy.error);
+    }
     report_.WrittenBytes += copy.out;
     ++report_.Files;
-    if (copy.error != 0) PassOver(node, TPassOverReason::WriteFailed, copy.error);
     target_.FinishFile(file, name, node);
   }
 

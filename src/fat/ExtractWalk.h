@@ -28,6 +28,9 @@ class TExtractTarget {
   virtual TFileId FileId(THandle file) { return FileIdOf(file); }
   // Gives the file written its node's times and attributes, and closes it.
   virtual void FinishFile(THandle file, const std::string& name, const TDirTreeNode& node) = 0;
+  // Closes a file that NewFile made and could not be written whole, and removes it: a part of a
+  // file, with the times of the whole, would pass for the file.
+  virtual void DiscardFile(THandle file, const std::string& name) = 0;
   // Opens the folder of that name in the current one, created when missing, never through a
   // link, and makes it the current one; false, with error, when it cannot.
   virtual bool EnterFolder(const std::string& name, int& error) = 0;

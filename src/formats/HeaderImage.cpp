@@ -2,6 +2,7 @@
 // the type-byte image ("IM", one track of header). Recognition against the embedded boot sector
 // and conversion into a raw sector dump padded to the disk's full size.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -85,22 +86,29 @@ bool TFloppyImg::ConvertHeaderImage(THandle Source, THandle Dest) {
   const auto track = std::make_unique_for_overwrite<uint8_t[]>(trackBytes);
 
   uint64_t out = 0;
+  // A write that falls short (a full disk) ends the conversion and says why in ConvertError.
+  auto put = [this, Dest, &out](const uint8_t* bytes, uint64_t length) {
+    errno = 0;
+    const uint64_t done = bytes != nullptr ? WriteAt(Dest, out, bytes, length) : WriteZerosAt(Dest, out, length);
+    out += length;
+    if (done == length) return true;
+    ConvertError = errno != 0 ? errno : EIO;
+    return false;
+  };
   for (int64_t k = 0; k < wholeTracks; ++k) {
     const uint64_t in = static_cast<uint64_t>(DataOffset) + static_cast<uint64_t>(k) * trackBytes;
     if (ReadAt(Source, in, track.get(), trackBytes) < trackBytes) return false;
-    WriteAt(Dest, out, track.get(), trackBytes);
-    out += trackBytes;
+    if (!put(track.get(), trackBytes)) return false;
   }
   if (restSectors > 0) {
     const size_t restBytes = static_cast<size_t>(restSectors) * SectorBytes;
     const uint64_t in = static_cast<uint64_t>(DataOffset) + static_cast<uint64_t>(wholeTracks) * trackBytes;
     if (ReadAt(Source, in, track.get(), restBytes) < restBytes) return false;
     std::memset(track.get() + restBytes, 0, trackBytes - restBytes);
-    WriteAt(Dest, out, track.get(), trackBytes);
-    out += trackBytes;
+    if (!put(track.get(), trackBytes)) return false;
   }
   const int64_t zeroTracks = (static_cast<int64_t>(Boot.TotalSectors) - sectors) / spt;
-  if (zeroTracks > 0) WriteZerosAt(Dest, out, static_cast<uint64_t>(zeroTracks) * trackBytes);
+  if (zeroTracks > 0 && !put(nullptr, static_cast<uint64_t>(zeroTracks) * trackBytes)) return false;
   return true;
 }
 

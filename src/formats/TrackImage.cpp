@@ -1,6 +1,7 @@
 // Compressed track images: a header with the geometry and a map of stored track sides, then one
 // run-length-encoded block per stored side. Recognition and expansion into a raw sector dump.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -122,9 +123,14 @@ bool TFloppyImg::ExpandTrackImage(THandle Source, THandle Dest) {
         DecodeBlock(block, track);
       }
       // Sides not stored are most of a typical image: past the end of Dest they cost no page.
+      errno = 0;
       const size_t put = decoded ? WriteAt(Dest, out, track.data(), track.size()) : WriteZerosAt(Dest, out, track.size());
-      if (put < track.size()) result = false;
       out += track.size();
+      if (put < track.size()) {
+        // The disk is full, or the file cannot grow: what follows would not be written either.
+        ConvertError = errno != 0 ? errno : EIO;
+        return false;
+      }
     }
   }
   return result;

@@ -17,15 +17,11 @@ constexpr uint32_t MaxMapSectors = 1u << 18;
 // The map beside an image: IMAGE.map.
 std::string MapPathFor(const std::string& ImagePath);
 
-// The comment line that names a run of first-FAT sectors filled from the second copy: they stay '-'
-// for ddrescue, which must still try the disk, and read back as Repaired. POS and SIZE follow it.
-constexpr std::string_view RepairedNote = "# repaired from the second FAT copy:";
-
-// Reads MAPFILE into one state per sector ('+' Good, '-' and '/' and '*' Bad, '?' NotTried; a '-'
-// run named by a RepairedNote Repaired). ExpectedSectors, when not 0, is the size the map must
-// describe. OpenEndSectors, when not 0 (and no size is expected), is where a last block open to
-// the end of the disk ends: the size of the image or device it describes. On failure returns false,
-// leaves States empty and sets Error to one line naming the file and the line at fault.
+// Reads MAPFILE into one state per sector ('+' Good, '-' Bad, '*' NotTrimmed, '/' NotScraped, '?'
+// NotTried; a '-' run named by a RepairedNote Repaired). ExpectedSectors, when not 0, is the size
+// the map must describe. OpenEndSectors, when not 0 (and no size is expected), is where a last
+// block open to the end of the disk ends: the size of the image or device it describes. On failure
+// returns false, leaves States empty and sets Error to one line naming the file and the line at fault.
 bool ReadMapfile(const std::string& MapPath, uint32_t ExpectedSectors, SectorStates& States, std::string& Error,
                  uint32_t OpenEndSectors = 0);
 
@@ -38,7 +34,7 @@ std::string FormatMapfile(const SectorStates& States);
 
 // Writes the states as a mapfile: a new file beside MapPath, then put in its place, so that the
 // map on disk is always whole. Written/Verified count as '+', Failed/Mismatch/Bad as '-',
-// Repaired as '-' named by a RepairedNote, NotWritten as '?'.
+// Repaired as '-' named by a RepairedNote, NotWritten as '?', NotTrimmed and NotScraped as they were read.
 bool WriteMapfile(const std::string& MapPath, const SectorStates& States, std::string& Error);
 
 // A sink that keeps States and writes the mapfile at every checkpoint.

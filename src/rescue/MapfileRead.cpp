@@ -75,7 +75,9 @@ SectorState StateOf(char status) {
   switch (status) {
     case '+': return SectorState::Good;
     case '?': return SectorState::NotTried;
-    default: return SectorState::Bad;  // '-' bad sector, '*' not trimmed, '/' not scraped
+    case '*': return SectorState::NotTrimmed;
+    case '/': return SectorState::NotScraped;
+    default: return SectorState::Bad;
   }
 }
 

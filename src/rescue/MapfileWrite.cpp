@@ -23,8 +23,10 @@ constexpr char StatusOf[] = {
     '?',  // NotWritten
     '+',  // Verified
     '-',  // Mismatch
+    '*',  // NotTrimmed
+    '/',  // NotScraped
 };
-static_assert(sizeof StatusOf == static_cast<size_t>(SectorState::Mismatch) + 1, "a status for every state");
+static_assert(sizeof StatusOf == static_cast<size_t>(SectorState::NotScraped) + 1, "a status for every state");
 
 // "0x" and the value in upper-case hex, at least eight digits, as ddrescue writes positions.
 void AppendHex(std::string& text, uint64_t value) {

@@ -17,6 +17,10 @@ enum class SectorState : uint8_t {
   NotWritten, // the write stopped before it
   Verified,   // read back equal to the image
   Mismatch,   // read back different, or unreadable on read-back
+  // Failed blocks of a map that GNU ddrescue left unfinished: unreadable, and not yet read sector
+  // by sector ('*': not trimmed; '/': not scraped). Bad to every use but the map's own display.
+  NotTrimmed,
+  NotScraped,
 };
 
 // One state per 512-byte sector, sector 0 first.

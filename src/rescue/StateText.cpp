@@ -16,6 +16,8 @@ const char* StateKey(SectorState State) {
     case SectorState::Verified: return "verified";
     case SectorState::Good: return "good";
     case SectorState::Repaired: return "repaired";
+    case SectorState::NotTrimmed: return "non-trimmed";
+    case SectorState::NotScraped: return "non-scraped";
     case SectorState::Bad: break;
   }
   return "bad";
@@ -37,6 +39,8 @@ char GridChar(SectorState State) {
     case SectorState::NotWritten: return '.';
     case SectorState::Verified: return 'v';
     case SectorState::Mismatch: return '!';
+    case SectorState::NotTrimmed: return '*';
+    case SectorState::NotScraped: return '/';
     case SectorState::Bad: break;
   }
   return '-';

@@ -9,14 +9,15 @@
 namespace dravik {
 
 // "good", "repaired", "bad", "not-tried", "written", "failed", "not-written", "verified",
-// "mismatch".
+// "mismatch", "non-trimmed", "non-scraped" (GNU ddrescue's words).
 const char* StateKey(SectorState State);
 
 // The key as words: "not tried".
 std::string StateWord(SectorState State);
 
 // The grid's character: '+' good, 'r' repaired, '-' bad, '?' not tried, 'w' written, 'x' failed,
-// '.' not written, 'v' verified, '!' mismatch. A map read from a mapfile uses only '+', '-', '?'.
+// '.' not written, 'v' verified, '!' mismatch, and a mapfile's own '*' non-trimmed, '/' non-scraped.
+// A map read from a mapfile uses only '+', '-', '?', '*' and '/'.
 char GridChar(SectorState State);
 
 }  // namespace dravik

@@ -34,7 +34,7 @@ TVerifyResult VerifyWrite(TFloppyImg& Image, THandle ImageFile, char Drive, cons
       ++result.Verified;
       return;
     }
-    result.Mismatch.push_back(s);
+    (status == StatusOk ? result.Mismatch : result.Unreadable).push_back(s);
     if (OnMismatch && !OnMismatch(s, status)) {
       goOn = false;
       result.StoppedAt = s;

@@ -12,10 +12,11 @@
 namespace dravik {
 
 struct TVerifyResult {
-  bool Opened = false;             // the drive opened for reading back
-  uint32_t Verified = 0;           // sectors read back equal to the image
-  std::vector<uint32_t> Mismatch;  // sectors read back different, or unreadable
-  int64_t StoppedAt = -1;          // the sector whose failure ended the pass
+  bool Opened = false;               // the drive opened for reading back
+  uint32_t Verified = 0;             // sectors read back equal to the image
+  std::vector<uint32_t> Mismatch;    // sectors read back different from the image
+  std::vector<uint32_t> Unreadable;  // sectors that could not be read back at all
+  int64_t StoppedAt = -1;            // the sector whose failure ended the pass
 };
 
 // Told of each mismatch: the sector and the status of reading it back (0: it was read, but holds
@@ -24,8 +25,9 @@ using TOnMismatch = std::function<bool(uint32_t Sector, TSectorStatus Status)>;
 
 // Reads back every sector that Written calls Written (the states of the write just made) and
 // compares it with ImageFile, whose bytes past its end count as zeros, as the writer wrote them.
-// Each outcome goes to Sink (Verified or Mismatch) with a checkpoint per chunk. Uses Image's
-// back-end factory, DiskIOCallBack (chunks done of chunks, read true) and ProcessMessages.
+// Each outcome goes to Sink (Verified, or Mismatch for a sector that differs or cannot be read
+// back) with a checkpoint per chunk. Uses Image's back-end factory, DiskIOCallBack (chunks done
+// of chunks, read true) and ProcessMessages.
 TVerifyResult VerifyWrite(TFloppyImg& Image, THandle ImageFile, char Drive, const SectorStates& Written,
                           SectorOutcomeSink* Sink, const TOnMismatch& OnMismatch);
 

@@ -114,6 +114,9 @@ class TFloppyImg {
   std::string WorkDirError;
   // errno of the last failed open in LoadImage, 0 after a successful one.
   int LastOpenError = 0;
+  // errno of the last conversion's failure to create or write the converted file in the working
+  // folder (a full disk), 0 when it was written whole. Such a part of a file is removed again.
+  int ConvertError = 0;
   // The file LoadImage opened, whatever spelling of its path was given (after a conversion, the
   // file converted from; ImageHandle then has the converted one). Nothing may replace either.
   TFileId LoadedFile;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/FileReplace.h"
 #include "platform/SameFile.h"
 #include "platform/WorkFolder.h"
 #include "fat/DirEntry.h"
@@ -54,6 +55,7 @@ int TFloppyImg::LoadImage(const std::string& Path) {
     ImageHandle = OpenForReading(path, &LastOpenError);
   }
   LoadedFile = FileIdOf(ImageHandle);
+  ConvertError = 0;
   TempImagePath = InWorkFolder(WorkDir, TempImageName(upper));
 
   // A non-raw image is converted into TempImagePath, which then replaces it as the image.
@@ -62,14 +64,22 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   // A conversion whose result the raw check would refuse is not started at all: its length and its
   // boot sector are known beforehand, and a small file could otherwise fill the disk. The given
   // file stays the open one and nothing is written.
+  // A conversion that could not write all of its file (a full working folder) leaves a file that
+  // the raw check could take, zeros where the disk had data: it is removed, and the reason kept.
   auto convertIntoTemp = [this](bool (TFloppyImg::*wouldBeRaw)(THandle) const,
                                 bool (TFloppyImg::*convert)(THandle, THandle)) {
     if (!(this->*wouldBeRaw)(ImageHandle)) return false;
-    int error = 0;
     THandle dest = FailedHandle;
-    if (WorkDirError.empty() && !IsSameFile(ImageHandle, TempImagePath)) dest = CreateFresh(TempImagePath, &error);
+    if (WorkDirError.empty() && !IsSameFile(ImageHandle, TempImagePath)) dest = CreateFresh(TempImagePath, &ConvertError);
     if (dest > 0) (this->*convert)(ImageHandle, dest);
     CloseHandle(ImageHandle);
+    if (dest > 0 && ConvertError != 0) {
+      if (IsSameFile(dest, TempImagePath))
+        DiscardNew(dest, TempImagePath);
+      else
+        CloseHandle(dest);
+      dest = FailedHandle;
+    }
     ImageHandle = dest;
     return IsRawImage(ImageHandle);
   };

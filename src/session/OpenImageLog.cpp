@@ -2,6 +2,8 @@
 // the listing, the boot-parameter report and "Loaded... " with the path.
 #include "session/OpenImageLog.h"
 
+#include <cstring>
+
 #include "platform/GbkText.h"
 #include "platform/VisibleText.h"
 
@@ -17,6 +19,10 @@ int OpenImageWithLog(TFloppyImg& image, const std::string& givenPath, std::strin
     image.ListTree(image.Root.get());
     for (const std::string& line : BootReportLines(image.Boot)) addLine(line);
   }
+  // A conversion that the working folder could not hold is no unknown format: the log says why.
+  if (result == LoadNothing && image.ConvertError != 0)
+    addLine("\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xD7\xAA\xBB\xBB\xB5\xC4\xBE\xB5\xCF\xF1 " +  // 无法写入转换的镜像
+            VisibleControls(Utf8ToGbk(image.TempImagePath)) + ": " + Utf8ToGbk(std::strerror(image.ConvertError)));
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;  // also after a failed open
   // The log is GBK text; the path is a native (UTF-8) name.

@@ -435,6 +435,61 @@ TEST_F(MainWindowTest, TheFloppyCanBeAnImageFileNamedByTheEnvironment) {
   EXPECT_TRUE(testing::ReadFile(dir_ / "drive-a.img") == other.Build());
 }
 
+TEST_F(MainWindowTest, TheWindowShowsALongListingAsItGoesAndTakesNoCommandMeanwhile) {
+  // 5,000 files in one folder of 314 clusters.
+  constexpr int Files = 5000;
+  fixtures::TFat12Builder disk;
+  fixtures::TEntry many;
+  many.shortName = "MANY       ";
+  many.attr = 0x10;
+  const int folder = disk.AddDir(fixtures::TFat12Builder::RootDir, many, (Files + 2 + 15) / 16);
+  for (int i = 0; i < Files; ++i) {
+    fixtures::TEntry file;
+    char name[12];
+    std::snprintf(name, sizeof name, "F%04d   TXT", i);
+    file.shortName = name;
+    disk.AddEntry(folder, file);
+  }
+  testing::WriteFile(dir_ / "many.img", disk.Build());
+  auto form = Window({});
+  form->show();
+  // A timer of no interval runs whenever the window processes its messages.
+  std::vector<int> linesSeen;
+  bool buttonsEnabled = false;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    linesSeen.push_back(form->Memo1->document()->blockCount());
+    buttonsEnabled = buttonsEnabled || form->ButtonLoadImg->isEnabled();
+  });
+  tick.start(0);
+  form->OpenImage(QString::fromStdString(dir_ / "many.img"));
+  tick.stop();
+  EXPECT_EQ(form->LoadResult, LoadedRaw);
+  const int total = form->Memo1->document()->blockCount();
+  EXPECT_GT(total, Files);
+  ASSERT_GE(linesSeen.size(), 10u) << "the window answered while the listing went on";
+  EXPECT_GT(linesSeen.front(), 1);
+  EXPECT_LT(linesSeen.back(), total) << "the lines were shown as they came";
+  EXPECT_FALSE(buttonsEnabled) << "no other command could start meanwhile";
+  EXPECT_TRUE(form->ButtonLoadImg->isEnabled());
+}
+
+TEST_F(MainWindowTest, AWriteOntoTheImageItselfIsRefused) {
+  const std::vector<uint8_t> track = testing::ReadFile(Samples + "/sample-track.img");
+  testing::WriteFile(dir_ / "t.img", track);
+  ASSERT_TRUE(testing::MakeHardLink(dir_ / "t.img", dir_ / "drive-a.img"));
+  setenv("DRAVIK_DRIVE_A", (dir_ / "drive-a.img").c_str(), 1);
+  auto form = Window({QString::fromStdString(dir_ / "t.img")});
+  ASSERT_EQ(form->LoadResult, LoadedTrackImage);
+  TDialogAnswer result;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  unsetenv("DRAVIK_DRIVE_A");
+  EXPECT_EQ(result.text, QString::fromUtf8("软盘驱动器指向的就是要写入的镜像文件，未写入"));
+  EXPECT_TRUE(testing::ReadFile(dir_ / "t.img") == track);
+  EXPECT_TRUE(form->ButtonWriteDisk->isEnabled());
+}
+
 TEST_F(MainWindowTest, AReadWithUnreadSectorsOffersToReadOnlyThoseAgain) {
   auto form = Window({});
   auto disk = std::make_shared<fixtures::TSimulatedDisk>();
@@ -535,6 +590,19 @@ TEST_F(MainWindowTest, AWriteIsReadBackUnlessTurnedOff) {
   AnswerNextDialog("确定", &result);
   form->ButtonWriteDiskClick();
   EXPECT_EQ(result.text, QString::fromUtf8("写盘成功!"));
+}
+
+TEST_F(MainWindowTest, SectorsThatCannotBeReadBackAreNamedApartFromMismatches) {
+  auto form = Window({QString::fromStdString(Samples + "/sample.img")});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium.assign(2880 * 512, 0xF6);
+  disk->droppedWrites = {17};
+  disk->flakySectors = {{40, 1000}, {41, 1000}};  // written, but never read back
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  TDialogAnswer result;
+  AnswerNextDialog("确定", &result);
+  form->ButtonWriteDiskClick();
+  EXPECT_EQ(result.text, QString::fromUtf8("写盘失败! 校验不符: 扇区 17 (1) 无法读回: 扇区 40, 41 (2)"));
 }
 
 }  // namespace

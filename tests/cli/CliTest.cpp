@@ -399,6 +399,72 @@ TEST(Cli, NamesTheDriveAndTheWorkingImageAsTheSystemDoes) {
   EXPECT_EQ(line.substr(line.size() - workImage.size()), workImage) << line;
 }
 
+#ifndef _WIN32
+TEST(Cli, AWorkingFolderTooSmallForAConversionSaysSoAndLeavesNoPartOfIt) {
+  TScratchDir dir;
+  const std::string small = dir / "small";
+  testing::TSmallFileSystem fileSystem(small, "64k");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
+  const std::string samples = DRAVIK_SAMPLES;
+  struct Case {
+    std::vector<std::string> args;
+    std::string converted;
+  } cases[] = {
+      {{"open", samples + "/sample-msd.img"}, "SAMPLE-MSD.Im~"},
+      {{"info", samples + "/sample-im.img"}, "SAMPLE-IM.Im~"},
+      {{"write", "--device", dir / "drive.img", samples + "/sample-msd.img"}, "SAMPLE-MSD.Im~"},
+  };
+  std::vector<TCommandResult> results;
+  std::vector<bool> left;
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{Cli};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    results.push_back(RunInWorkFolder(small, argv));
+    left.push_back(std::filesystem::exists(small + "/~DiskImage~/" + c.converted));
+  }
+  fileSystem.Unmount();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string converted = small + "/~DiskImage~/" + cases[i].converted;
+    EXPECT_EQ(results[i].exitCode, 1) << converted;
+    EXPECT_NE(results[i].err.find(": cannot convert it into " + converted + ": No space left on device"), std::string::npos)
+        << results[i].err;
+    EXPECT_FALSE(left[i]) << converted << ": a part of the conversion stayed";
+  }
+  EXPECT_NE(results[0].out.find("无法写入转换的镜像 " + small + "/~DiskImage~/SAMPLE-MSD.Im~: No space left on device\n"),
+            std::string::npos)
+      << results[0].out;
+  EXPECT_NE(results[2].err.find("; nothing written"), std::string::npos) << results[2].err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "drive.img"));
+}
+#endif
+
+TEST(Cli, WriteNeverWritesOntoTheImageItWrites) {
+  TScratchDir dir;
+  const std::string samples = DRAVIK_SAMPLES;
+  testing::WriteFile(dir / "t.img", testing::ReadFile(samples + "/sample-track.img"));
+  testing::WriteFile(dir / "h.img", testing::ReadFile(samples + "/sample-msd.img"));
+  testing::WriteFile(dir / "r.img", testing::ReadFile(Sample));
+  ASSERT_TRUE(testing::MakeHardLink(dir / "h.img", dir / "h-link.img"));
+  struct Case {
+    std::string device;
+    std::string image;
+  } cases[] = {
+      {dir / "t.img", dir / "t.img"},        // a compressed image would become its own raw dump
+      {dir / "h-link.img", dir / "h.img"},   // a hard link of a header-prefixed image
+      {dir / "./r.img", dir / "r.img"},      // a raw image under another spelling
+      {dir / "~DiskImage~/T.Im~", dir / "t.img"},  // the file it is converted into
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> before = testing::ReadFile(c.image);
+    TCommandResult r = RunInWorkFolder(dir.Path(), {Cli, "write", "--no-verify", "--device", c.device, c.image});
+    EXPECT_EQ(r.exitCode, 1) << c.device << ": " << r.out;
+    EXPECT_EQ(r.err, "dravik-cli: " + c.device +
+                         ": is the image being written (or the file it was converted from); nothing written\n");
+    EXPECT_TRUE(testing::ReadFile(c.image) == before) << c.device;
+  }
+  EXPECT_TRUE(testing::ReadFile(dir / "h-link.img") == testing::ReadFile(samples + "/sample-msd.img"));
+}
+
 TEST(Cli, AResumeOfAReadStoppedBeforeItsOutputCompletesTheWorkingImage) {
   // A read -o that was stopped left its image and map only in the working folder.
   TScratchDir dir;

@@ -1,7 +1,6 @@
 // dravik-cli extract where users meet its limits: the image in the target folder, a folder the
 // user cannot write, a file system too small, deep trees under a low descriptor limit.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,11 +113,10 @@ TEST(CliExtract, AFolderTheUserCannotWriteIsAnError) {
 }
 
 TEST(CliExtract, WhatDoesNotFitIsNotStarted) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounts a small file system, which needs root";
   TScratchDir dir;
   const std::string small = dir / "small";
-  ASSERT_EQ(mkdir(small.c_str(), 0700), 0);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) GTEST_SKIP() << "cannot mount tmpfs here";
+  testing::TSmallFileSystem fileSystem(small, "256k");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
   // Eight entries share one chain of 100 KB: 800 KB to write from a disk that holds 100 KB.
   TFat12Builder disk;
   TEntry shared = Entry("SHARED0    ");
@@ -131,7 +129,7 @@ TEST(CliExtract, WhatDoesNotFitIsNotStarted) {
   disk.WriteTo(dir / "disk.img");
   TCommandResult r = RunCommand({Cli, "extract", dir / "disk.img", small + "/out"});
   const bool empty = std::filesystem::is_empty(small);
-  umount(small.c_str());
+  fileSystem.Unmount();
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("not enough free space: the extraction needs 819200 bytes, 262144 bytes are free"),
             std::string::npos)
@@ -152,6 +150,39 @@ TEST(CliExtract, EachNodePassedOverIsToldAsItHappens) {
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(r.err.find("extracted "), std::string::npos) << "the run was stopped: " << r.err;
   EXPECT_EQ(CountLines(r.err, "\\a/b.txt: not extracted: its name would reach outside its folder"), 1u) << r.err;
+}
+
+TEST(CliExtract, AFileThatRunsOutOfSpaceIsRemovedAndNotCounted) {
+  TScratchDir dir;
+  const std::string small = dir / "small";
+  testing::TSmallFileSystem fileSystem(small, "64k");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
+  // 41 files of 600 bytes: 24,600 bytes fit the 64 KiB free, but each file takes a 4 KiB page.
+  constexpr int Files = 41;
+  const std::string content(600, 'x');
+  TFat12Builder disk;
+  for (int i = 0; i < Files; ++i) {
+    char name[12];
+    std::snprintf(name, sizeof name, "F%02d     TXT", i);
+    disk.AddFile(Root, Entry(name), content);
+  }
+  disk.WriteTo(dir / "disk.img");
+  TCommandResult r = RunCommand({Cli, "extract", dir / "disk.img", small + "/out"});
+  size_t whole = 0, other = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(small + "/out"))
+    (std::filesystem::file_size(entry.path()) == content.size() && Text(entry.path().string()) == content ? whole : other)++;
+  fileSystem.Unmount();
+  const size_t failed = CountLines(r.err, ": not extracted: cannot write it whole (the part written is removed): No space left on device");
+  EXPECT_EQ(r.exitCode, 1);
+  ASSERT_GT(failed, 0u) << r.err;
+  ASSERT_GT(whole, 0u) << r.err;
+  EXPECT_EQ(whole + failed, static_cast<size_t>(Files)) << r.err;
+  EXPECT_EQ(other, 0u) << "no empty or partial file stays behind";
+  EXPECT_NE(r.err.find("extracted " + std::to_string(whole) + " files and 0 folders, " +
+                       std::to_string(whole * content.size()) + " bytes of " + std::to_string(Files * content.size()) +
+                       "\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(CliExtract, DepthIsNotBoundByTheDescriptorLimit) {

@@ -217,6 +217,24 @@ TEST_F(BlockDeviceTest, AHostileBootSectorDoesNotMakeTheReadGoPastTheMedium) {
   EXPECT_EQ(std::count(states.begin(), states.end(), SectorState::Good), 2880);
 }
 
+TEST_F(BlockDeviceTest, AWriteOntoALoopDeviceOverTheImageItselfIsRefused) {
+  const std::string samples = DRAVIK_SAMPLES;
+  const std::vector<uint8_t> header = testing::ReadFile(samples + "/sample-msd.img");
+  testing::WriteFile(dir_ / "h.img", header);
+  testing::WriteFile(dir_ / "r.img", sample_);
+  for (const std::string& image : {dir_ / "h.img", dir_ / "r.img"}) {
+    const std::vector<uint8_t> before = testing::ReadFile(image);
+    TLoopDevice loop(image);
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult r = RunCommand({"env", "TMPDIR=" + dir_.Path(), Cli, "write", "--no-verify", "--device", loop.Name(), image});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_EQ(r.err, "dravik-cli: " + loop.Name() +
+                         ": is the image being written (or the file it was converted from); nothing written\n");
+    EXPECT_TRUE(testing::ReadFile(image) == before) << image;
+  }
+}
+
+
 TEST_F(BlockDeviceTest, AWriteProtectedDiskRefusesEveryWriteAsWriteProtected) {
   // A read-only loop device opens for writing and refuses each write; a file on a read-only
   // mount, like a write-protected floppy, refuses to open for writing at all.
@@ -528,6 +546,22 @@ TEST_F(RescueTest, AVerifiedWriteFindsASectorThatDoesNotKeepWhatIsWritten) {
   EXPECT_EQ(r.exitCode, 0) << "unchecked, the dropped write goes unseen";
   EXPECT_NE(r.out.find("写盘成功!"), std::string::npos) << r.out;
   EXPECT_EQ(Differ(testing::ReadFile(dir_ / "blank.img")), std::vector<uint32_t>{17});
+}
+
+TEST_F(RescueTest, AVerifiedWriteCountsSectorsThatCannotBeReadBackApartFromMismatches) {
+  testing::WriteFile(dir_ / "blank.img", std::vector<uint8_t>(2880 * 512, 0xF6));
+  // 1500 takes every write but no read: the written data cannot be checked, not found different.
+  TBadSectorMount mount(dir_ / "blank.img", dir_ / "mnt", {"17:drop", "1500:flaky=1000000"});
+  ASSERT_TRUE(mount.Ready());
+  TLoopDevice loop(mount.File(), {"--direct-io=on"});
+  ASSERT_FALSE(loop.Name().empty());
+  TCommandResult r = Dravik({"write", "--device", loop.Name(), dir_ / "disk.img"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("Error: 扇区1500  校验: 无法读回"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n写盘失败! 校验不符: 扇区 17 (1) 无法读回: 扇区 1500 (1)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("wrote 2880 sectors, 0 failed; verified 2878, 1 mismatched: 17; 1 unreadable: 1500\n"),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -65,11 +65,13 @@ TEST_F(VerifyWriteTest, DroppedAndUnreadableSectorsAreMismatches) {
   disk_->droppedWrites = {17, 1500};
   // The image is shorter than its boot sector says: the zeros written past it are compared too.
   const TVerifyResult r = WriteAndVerify(fixtures::PatternedDisk(2000, 0xF0, 2880), [this] { disk_->badSectors = {2500}; });
-  EXPECT_EQ(r.Mismatch, (std::vector<uint32_t>{17, 1500, 2500}));
+  EXPECT_EQ(r.Mismatch, (std::vector<uint32_t>{17, 1500}));
+  EXPECT_EQ(r.Unreadable, (std::vector<uint32_t>{2500}));
   EXPECT_EQ(mismatches_, (std::vector<std::pair<uint32_t, TSectorStatus>>{{17, 0}, {1500, 0}, {2500, 0x1000}}));
   EXPECT_EQ(r.Verified, 2877u);
   EXPECT_EQ(states_.States()[1500], SectorState::Mismatch);
   EXPECT_EQ(states_.States()[2499], SectorState::Verified);
+  EXPECT_EQ(states_.States()[2500], SectorState::Mismatch) << "not verified, whatever the reason";
 }
 
 TEST_F(VerifyWriteTest, OnlyWrittenSectorsAreReadBackAndAStopEndsThePass) {

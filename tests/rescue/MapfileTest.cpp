@@ -111,7 +111,8 @@ TEST_F(Mapfile, ReadsMapsThatGnuDdrescueWrites) {
   EXPECT_EQ(SectorsWhere(states, {S::NotTried}).size(), Sectors144 - 200);
 
   // ddrescue's test mode fails the sectors a map names: 8 and 137-139 here. A whole run leaves them
-  // bad ('-'); one that does not scrape leaves the sectors between them non-scraped ('/'), not read.
+  // bad ('-'); one that does not scrape leaves the sectors between them non-scraped ('/'), not read,
+  // which are not good either and are told apart.
   WriteText(dir / "faults.map", "0 +\n0 0x1000 +\n0x1000 0x200 -\n0x1200 0x10000 +\n0x11200 0x600 -\n"
                                 "0x11800 0x156800 +\n");
   for (const char* scrape : {"--retry-passes=0", "--no-scrape"}) {
@@ -120,10 +121,11 @@ TEST_F(Mapfile, ReadsMapsThatGnuDdrescueWrites) {
                     dir / "rescued.img", dir / "rescued.map"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_TRUE(ReadMapfile(dir / "rescued.map", Sectors144, states, error)) << error;
-    std::vector<uint32_t> bad = SectorsWhere(states, {S::Bad});
+    std::vector<uint32_t> bad = SectorsWhere(states, {S::Bad, S::NotTrimmed, S::NotScraped});
     EXPECT_EQ(bad.front(), 8u) << scrape;
     EXPECT_EQ(bad.back(), 139u) << scrape;
     EXPECT_EQ(bad.size(), std::string(scrape) == "--no-scrape" ? 132u : 4u) << scrape;
+    EXPECT_EQ(SectorsWhere(states, {S::NotScraped}).size(), std::string(scrape) == "--no-scrape" ? 130u : 0u) << scrape;
     EXPECT_EQ(SectorsWhere(states, {S::Good}).size(), Sectors144 - bad.size()) << scrape;
   }
 
