@@ -17,6 +17,10 @@ constexpr uint32_t MaxMapSectors = 1u << 18;
 // The map beside an image: IMAGE.map.
 std::string MapPathFor(const std::string& ImagePath);
 
+// The comment line that names a run of first-FAT sectors filled from the second copy: they stay '-'
+// for ddrescue, which must still try the disk, and read back as Repaired. POS and SIZE follow it.
+constexpr std::string_view RepairedNote = "# repaired from the second FAT copy:";
+
 // Reads MAPFILE into one state per sector ('+' Good, '-' Bad, '*' NotTrimmed, '/' NotScraped, '?'
 // NotTried; a '-' run named by a RepairedNote Repaired). ExpectedSectors, when not 0, is the size
 // the map must describe. OpenEndSectors, when not 0 (and no size is expected), is where a last
