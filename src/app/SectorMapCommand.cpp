@@ -34,14 +34,21 @@ QString AreaName(const TDamageGroup& group) {
     case DamageArea::File: return T("文件: ") + path;
     case DamageArea::FreeSpace: return T("空闲空间");
     case DamageArea::PastVolume: return T("卷之外");
-    default: return QString::fromUtf8(AreaKey(group.Area)) + (path.isEmpty() ? QString() : " " + path);
+    case DamageArea::BelowDamagedFolder:
+      return T("受损目录下的文件") + (path.isEmpty() ? QString() : T(": ") + path);
+    case DamageArea::LostChain: return T("未知文件");
+    case DamageArea::MarkedBad: return T("文件系统标记的坏簇");
+    case DamageArea::Unknown: return T("用途不明");
   }
+  return {};
 }
 
 // What the damage report would say the sector holds, were it damaged: the report follows the
 // same FAT copy and layout that it uses for the sectors that really are.
 QString OwnerOf(const TFloppyImg& image, const SectorStates& states, uint32_t sector) {
   if (image.Root == nullptr || sector >= states.size()) return {};
+  // Sector 0 is the boot sector on any disk; taken for bad, it would leave the layout unknown.
+  if (sector == 0) return AreaName(TDamageGroup{DamageArea::BootSector, {}, nullptr, {}});
   SectorStates probe = states;
   if (IsSoundState(probe[sector])) probe[sector] = SectorState::Bad;
   for (const TDamageGroup& group : FindDamage(image, probe).Groups)
