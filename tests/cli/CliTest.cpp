@@ -48,6 +48,13 @@ TCommandResult RunInWorkFolder(const std::string& folder, std::vector<std::strin
 #endif
 }
 
+// dravik-cli read from the file drive.img in dir, with its working folder in dir too.
+TCommandResult ReadDriveFile(const TScratchDir& dir, std::vector<std::string> args) {
+  std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunInWorkFolder(dir.Path(), argv);
+}
+
 TEST(Samples, TheBundledSamplesAreWhatTheWritersMake) {
   for (const fixtures::TSample& sample : fixtures::Samples())
     EXPECT_TRUE(testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/" + sample.name) == sample.bytes)
@@ -286,11 +293,7 @@ TEST(Cli, ReadChecksItsOutputBeforeTouchingTheDrive) {
   const std::vector<uint8_t> disk = testing::ReadFile(Sample);
   testing::WriteFile(dir / "drive.img", disk);
   const std::string workImage = dir / "~DiskImage~/a.img";
-  auto read = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunInWorkFolder(dir.Path(), argv);
-  };
+  auto read = [&](std::vector<std::string> args) { return ReadDriveFile(dir, std::move(args)); };
   ASSERT_EQ(read({}).exitCode, 0);
   testing::WriteFile(workImage, {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
   testing::WriteFile(dir / "out.img", {'o', 'l', 'd'});
@@ -470,11 +473,7 @@ TEST(Cli, AResumeOfAReadStoppedBeforeItsOutputCompletesTheWorkingImage) {
   TScratchDir dir;
   const std::vector<uint8_t> disk = testing::ReadFile(Sample);
   testing::WriteFile(dir / "drive.img", disk);
-  auto read = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunInWorkFolder(dir.Path(), argv);
-  };
+  auto read = [&](std::vector<std::string> args) { return ReadDriveFile(dir, std::move(args)); };
   ASSERT_EQ(read({}).exitCode, 0);
   const std::string workImage = dir / "~DiskImage~/a.img";
   // The first 100 sectors were in when it stopped.
@@ -502,11 +501,7 @@ TEST(Cli, AResumeOfAReadStoppedBeforeItsOutputCompletesTheWorkingImage) {
 TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
   TScratchDir dir;
   testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
-  auto read = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunInWorkFolder(dir.Path(), argv);
-  };
+  auto read = [&](std::vector<std::string> args) { return ReadDriveFile(dir, std::move(args)); };
   TCommandResult r = read({"-o", dir / "out.img"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<uint8_t> map = testing::ReadFile(dir / "out.img.map");
@@ -544,11 +539,7 @@ TEST(Cli, TheResumeNoticeShowsTheControlCharactersOfTheOutputName) {
   TScratchDir dir;
   const std::vector<uint8_t> disk = testing::ReadFile(Sample);
   testing::WriteFile(dir / "drive.img", disk);
-  auto read = [&](std::vector<std::string> args) {
-    std::vector<std::string> argv{Cli, "read", "--device", dir / "drive.img"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunInWorkFolder(dir.Path(), argv);
-  };
+  auto read = [&](std::vector<std::string> args) { return ReadDriveFile(dir, std::move(args)); };
   ASSERT_EQ(read({}).exitCode, 0);
   const std::string workImage = dir / "~DiskImage~/a.img";
   testing::WriteFile(workImage, std::vector<uint8_t>(disk.begin(), disk.begin() + 100 * 512));

@@ -44,6 +44,15 @@ class ResumeReadTest : public ::testing::Test {
     image_.SectorOutcomes = nullptr;
     ASSERT_EQ(CopyImageFile(image_.TempImagePath, path_), "");
   }
+  // The image and map of a read stopped early: 8 sectors good, the rest never tried.
+  SectorStates StoppedAfterEightSectors() {
+    SectorStates states(2880, SectorState::NotTried);
+    std::fill_n(states.begin(), 8, SectorState::Good);
+    std::string error;
+    EXPECT_TRUE(WriteMapfile(map_, states, error)) << error;
+    testing::WriteFile(path_, Bytes(disk_->medium.begin(), disk_->medium.begin() + 8 * 512));
+    return states;
+  }
   TResumeResult Resume(int passes) {
     SectorStates states = Map();
     MapfileKeeper keeper(map_, states);
@@ -256,12 +265,7 @@ TEST_F(ResumeReadTest, ADiskIsKnownBySectorsGoodInTheMapSpreadOverIt) {
 
 TEST_F(ResumeReadTest, AreasNeverTriedAreReadInChunksAndSingleSectorsOnlyWhereAChunkFails) {
   FirstRead();
-  // A map with 8 sectors good and the rest never tried, as a read stopped early leaves it.
-  SectorStates states(2880, SectorState::NotTried);
-  std::fill_n(states.begin(), 8, SectorState::Good);
-  std::string error;
-  ASSERT_TRUE(WriteMapfile(map_, states, error)) << error;
-  testing::WriteFile(path_, Bytes(disk_->medium.begin(), disk_->medium.begin() + 8 * 512));
+  StoppedAfterEightSectors();
   disk_->badSectors = {500};
   disk_->transfers.clear();
   const TResumeResult r = Resume(1);
@@ -324,11 +328,7 @@ TEST_F(ResumeReadTest, AFirstFatSectorFilledFromTheSecondCopyIsTriedAgain) {
 
 TEST_F(ResumeReadTest, AnImageThatCannotBeWrittenEndsTheResumeAndTheMapClaimsNothingItLacks) {
   FirstRead();
-  SectorStates states(2880, SectorState::NotTried);
-  std::fill_n(states.begin(), 8, SectorState::Good);
-  std::string error;
-  ASSERT_TRUE(WriteMapfile(map_, states, error)) << error;
-  testing::WriteFile(path_, Bytes(disk_->medium.begin(), disk_->medium.begin() + 8 * 512));
+  const SectorStates states = StoppedAfterEightSectors();
   TResumeResult r;
   {
     const testing::TFileSizeLimit limit(100 * 1024);

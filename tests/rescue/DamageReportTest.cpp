@@ -246,7 +246,7 @@ TEST(DamageReport, TheCommandLineNamesClustersInUse) {
 TEST(DamageReport, AnMtoolsDiskWithAClusterMarkedBadAndALostFolder) {
   if (!testing::HaveProgram("mkfs.fat") || !testing::HaveProgram("mshowfat") || !testing::HaveProgram("mbadblocks"))
     GTEST_SKIP() << "dosfstools and mtools are needed (test.sh installs them)";
-  setenv("MTOOLS_SKIP_CHECK", "1", 1);
+  testing::SetEnvironment("MTOOLS_SKIP_CHECK", "1");
   TScratchDir dir;
   const std::string image = dir / "mtools.img";
   const std::string local = dir / "local.bin";
