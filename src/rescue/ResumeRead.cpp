@@ -78,14 +78,17 @@ class TResume {
       : image_(image), device_(device), drive_(drive), file_(file), states_(std::move(states)), sink_(sink) {}
 
   // Good sectors of the map spread over the disk - the boot sector and the first FAT's first one
-  // where good, then one from each stretch of the disk, preferring sectors whose bytes are not all
-  // alike (a blank sector is the same on every disk of a format) - read from the drive and compared
-  // with the image. Sectors that the drive cannot read are passed over.
+  // where good, then one from each stretch of the disk, preferring sectors that tell one disk from
+  // another - read from the drive and compared with the image. Sectors that the drive cannot read
+  // are passed over. Any difference is another disk; the same bytes count for the same disk only
+  // where they tell disks apart: a FAT or a blank sector is alike on every freshly formatted disk of
+  // a format, so equal ones of those alone leave the disk unknown.
   TDiskIdentity Identity() {
     std::vector<uint32_t> samples;
     const uint32_t count = static_cast<uint32_t>(states_.size());
     for (uint32_t s : {0u, 1u})
       if (s < count && states_[s] == SectorState::Good) samples.push_back(s);
+    const uint32_t fatEnd = FatAreaEnd();
     TSector bytes(SectorSize);
     bool anyGood = !samples.empty();
     for (uint32_t k = 0; k < IdentitySamples; ++k) {
@@ -97,7 +100,7 @@ class TResume {
         anyGood = true;
         if (chosen < 0) chosen = s;
         if (ReadAt(file_, uint64_t{s} * SectorSize, bytes.data(), SectorSize) != SectorSize) continue;
-        if (std::any_of(bytes.begin(), bytes.end(), [&](uint8_t b) { return b != bytes[0]; })) {
+        if (Tells(s, fatEnd, bytes)) {
           chosen = s;
           break;
         }
@@ -107,14 +110,14 @@ class TResume {
     // Nothing of the image came from a disk: there is nothing another disk could be merged with.
     if (!anyGood) return TDiskIdentity::NothingToCompare;
     TSector fromDrive(SectorSize), fromImage(SectorSize);
-    bool compared = false;
+    bool told = false;
     for (uint32_t s : samples) {
       if (image_.TransferSectors(device_, drive_, s, 1, fromDrive.data(), true) != StatusOk) continue;
       if (ReadAt(file_, uint64_t{s} * SectorSize, fromImage.data(), SectorSize) != SectorSize) continue;
       if (fromDrive != fromImage) return TDiskIdentity::Another;
-      compared = true;
+      told = told || Tells(s, fatEnd, fromImage);
     }
-    return compared ? TDiskIdentity::Same : TDiskIdentity::Unknown;
+    return told ? TDiskIdentity::Same : TDiskIdentity::Unknown;
   }
 
   // One pass over the sectors not good; false when the host stopped it or the image could not be
@@ -212,6 +215,22 @@ class TResume {
     if (WriteAt(file_, uint64_t{first} * SectorSize, bytes, length) == length) return true;
     result.WriteFailure = path_ + ": cannot write the image: " + std::strerror(errno != 0 ? errno : ENOSPC);
     return false;
+  }
+
+  // Where the image's FAT copies end, by its boot sector (the built-in parameters where a read put them).
+  uint32_t FatAreaEnd() const {
+    TSector boot(SectorSize, 0);
+    if (ReadAt(file_, 0, boot.data(), SectorSize) != SectorSize) return 0;
+    TBootParams params{};
+    CopyBootParams(params, boot.data());
+    return params.ReservedSectors + uint32_t{params.FatCount} * params.SectorsPerFat;
+  }
+
+  // Whether equal bytes of sector s on two disks say they are one disk: the boot sector (its serial
+  // number), or a sector of the root directory or the data area whose bytes are not all alike.
+  static bool Tells(uint32_t s, uint32_t fatEnd, const TSector& bytes) {
+    if (s == 0) return true;
+    return s >= fatEnd && std::any_of(bytes.begin(), bytes.end(), [&](uint8_t b) { return b != bytes[0]; });
   }
 
   void Set(uint32_t s, SectorState state) {

@@ -15,7 +15,7 @@ namespace dravik {
 enum class TDiskIdentity {
   Same,              // every sector compared was equal
   Another,           // a sector differs: another disk
-  Unknown,           // none of the sectors good in the map could be read from the drive
+  Unknown,           // no sector that tells disks apart, good in the map, could be read from the drive
   NothingToCompare,  // the map calls no sector good: nothing of a disk is in the image yet
 };
 

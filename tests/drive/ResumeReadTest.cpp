@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "drive/SectorErrorLog.h"
+#include "fixtures/Fat12Builder.h"
 #include "fixtures/SimulatedDrive.h"
 #include "platform/FileCopy.h"
 #include "rescue/Mapfile.h"
@@ -215,7 +216,9 @@ Bytes AnotherDisk(const Bytes& disk) {
 
 TEST_F(ResumeReadTest, ADiskIsKnownBySectorsGoodInTheMapSpreadOverIt) {
   using enum TDiskIdentity;
-  const Bytes diskA = disk_->medium;
+  // Sectors of data, whose bytes are not all alike as a blank sector's are.
+  Bytes diskA = disk_->medium;
+  for (size_t s = 1; s < 2880; ++s) diskA[s * 512] = 0;
   struct Case {
     const char* what;
     std::set<uint32_t> badInFirstRead;  // on disk A
@@ -261,6 +264,31 @@ TEST_F(ResumeReadTest, ADiskIsKnownBySectorsGoodInTheMapSpreadOverIt) {
   EXPECT_TRUE(r.Read) << r.Refusal;
   EXPECT_TRUE(testing::ReadFile(path_) == disk_->medium);
   EXPECT_EQ(r.Refusal.find("cannot tell"), std::string::npos);
+}
+
+// Two disks freshly formatted alike, each with one small file: their FATs and blank sectors are the
+// same. With A's root directory and file unread and B's boot sector unreadable, nothing compared
+// tells B from A.
+TEST_F(ResumeReadTest, SectorsAlikeOnEveryFreshDiskOfAFormatDoNotProveTheDisk) {
+  auto freshDisk = [](const char* name, const std::string& content) {
+    fixtures::TFat12Builder disk;
+    fixtures::TEntry file;
+    file.shortName = name;
+    disk.AddFile(fixtures::TFat12Builder::RootDir, file, content);
+    return disk.Build();
+  };
+  disk_->medium = freshDisk("REPORT  TXT", "alpha report v1 secret\n");
+  disk_->badSectors = {19, 33};  // the root directory's first sector, the file's cluster
+  FirstRead();
+  const Bytes before = testing::ReadFile(path_);
+  disk_->medium = freshDisk("LETTER  DOC", "totally other content\n");
+  disk_->badSectors = {0};
+  SectorStates states = Map();
+  MapfileKeeper keeper(map_, states);
+  const TResumeResult r = ResumeRead(image_, path_, 'a', states, keeper, 1);
+  EXPECT_FALSE(r.Read);
+  EXPECT_TRUE(r.Unconfirmed) << r.Refusal;
+  EXPECT_TRUE(testing::ReadFile(path_) == before) << "nothing of the other disk written";
 }
 
 TEST_F(ResumeReadTest, AreasNeverTriedAreReadInChunksAndSingleSectorsOnlyWhereAChunkFails) {
