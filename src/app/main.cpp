@@ -7,6 +7,7 @@
 
 #include "app/QtTranslation.h"
 #include "app/Unit1.h"
+#include "platform/ProgramArguments.h"
 #include "skin/KvInfoDlg.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     std::printf("dravik %s (Qt %s)\n", DRAVIK_VERSION, qVersion());
     return 0;
   }
+  dravik::FailOversizedWrites();
   QApplication app(argc, argv);
   dravik::LoadQtChineseTranslation();
   dravik::InfoDlg();  // the message dialog object exists before the window

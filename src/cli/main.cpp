@@ -83,6 +83,7 @@ int CommandSave(TFloppyImg& image, const std::string& path, const std::string& o
 }
 
 int Run(int argc, char** argv) {
+  FailOversizedWrites();
   CLI::App app{"Dravik: floppy disk images at the level of tracks and sectors", "dravik-cli"};
   app.require_subcommand(1);
   // A path such as /tmp/a.img is a path, also in the Windows build, where CLI11 would take it for an option.

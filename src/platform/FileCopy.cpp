@@ -60,19 +60,26 @@ std::string CopyOpenFile(THandle source, const std::string& sourceName, const st
   if (!S_ISREG(to.st_mode)) return Failure(Dest, "not a regular file");
   if (ftruncate(dest.Get(), 0) != 0) return Failure(Dest, errno);
 
+  // A copy that cannot be made whole (a full disk, a file-size limit) is removed rather than left to
+  // be taken for the image; by name only while the name still reaches the file that was written.
+  auto discard = [&](std::string failure) {
+    struct stat now {};
+    if (lstat(Dest.c_str(), &now) == 0 && FileIdOf(now).Matches(FileIdOf(to))) unlink(Dest.c_str());
+    return failure;
+  };
   std::vector<uint8_t> buffer(1 << 16);
   for (uint64_t offset = 0;;) {
     ssize_t got = pread(source, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Failure(sourceName, errno);
+    if (got < 0) return discard(Failure(sourceName, errno));
     if (got == 0) break;
     if (WriteAt(dest.Get(), offset, buffer.data(), static_cast<size_t>(got)) < static_cast<size_t>(got))
-      return Failure(Dest, errno != 0 ? errno : EIO);
+      return discard(Failure(Dest, errno != 0 ? errno : EIO));
     offset += static_cast<uint64_t>(got);
   }
   // The copy may be the only sound one of an old disk: it is on the medium before success is told.
-  if (fsync(dest.Get()) != 0) return Failure(Dest, errno);
-  if (int closeError = dest.Close(); closeError != 0) return Failure(Dest, closeError);
+  if (fsync(dest.Get()) != 0) return discard(Failure(Dest, errno));
+  if (int closeError = dest.Close(); closeError != 0) return discard(Failure(Dest, closeError));
   return {};
 }
 

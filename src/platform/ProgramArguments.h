@@ -14,4 +14,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // code page is switched, and given back at exit); where text is GBK the console is left alone.
 void ShowOutputAsUtf8();
 
+// Makes a write beyond the process's file-size limit fail as a full disk does (EFBIG), so that the
+// program reports it and cleans up, instead of being killed by the system's signal mid-write.
+void FailOversizedWrites();
+
 }  // namespace dravik

@@ -39,4 +39,7 @@ void ShowOutputAsUtf8() {
   if (consoleCodePage != 0 && SetConsoleOutputCP(CP_UTF8)) std::atexit(RestoreConsoleCodePage);
 }
 
+// Windows has no limit of a process's file sizes, and no signal for it.
+void FailOversizedWrites() {}
+
 }  // namespace dravik

@@ -566,6 +566,30 @@ TEST(Cli, AFifoAsTheDriveIsRefusedWithoutWaiting) {
   }
 }
 
+// Under a file-size limit a save and a read fail with the reason, as on a full disk, and leave no
+// part of their output behind to be taken for the disk.
+TEST(Cli, AFileSizeLimitIsAFailureWithItsReasonAndLeavesNoPartialOutput) {
+  if (!testing::HaveProgram("sh")) GTEST_SKIP() << "needs sh";
+  TScratchDir dir;
+  testing::WriteFile(dir / "drive.img", testing::ReadFile(Sample));
+  const std::string limited = "work=$1; shift; ulimit -f 500 && exec env TMPDIR=\"$work\" \"$0\" \"$@\"";
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{"save", Sample, dir / "saved.img"}, dir / "saved.img"},
+      {{"read", "--device", dir / "drive.img", "-o", dir / "read.img"}, dir / "read.img"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{"sh", "-c", limited, Cli, dir.Path()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const TCommandResult r = RunCommand(argv);
+    EXPECT_EQ(r.exitCode, 1) << c.args[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(c.output)) << c.output;
+  }
+}
+
 TEST(Cli, AReadWhoseImageCannotBeWrittenFailsAndItsMapClaimsOnlyWhatTheImageHolds) {
   if (!testing::HaveProgram("bash")) GTEST_SKIP() << "needs bash";
   TScratchDir dir;

@@ -137,19 +137,23 @@ TEST(CliExtract, WhatDoesNotFitIsNotStarted) {
   EXPECT_TRUE(empty) << "nothing written, not even the folder";
 }
 
-// A run stopped half way (here by the file size limit, whose signal ends the program while it
-// writes a large file) has already said which nodes it passed over before.
-TEST(CliExtract, EachNodePassedOverIsToldAsItHappens) {
+// A file-size limit fails the one file that passes it, as a full disk would, instead of ending the
+// program without a word: the part written is removed and the run goes on.
+TEST(CliExtract, AFileSizeLimitFailsTheFileThatPassesItAndTheRunGoesOn) {
   TFat12Builder disk;
   disk.AddFile(Root, Entry("A~1     TXT", u"a/b.txt"), "its name reaches outside");
   disk.AddFile(Root, Entry("LARGE   BIN"), std::string(40000, 'x'));
+  disk.AddFile(Root, Entry("SMALL   TXT"), "small");
   TScratchDir dir;
   disk.WriteTo(dir / "disk.img");
   TCommandResult r = RunCommand({"sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"", Cli, "extract", dir / "disk.img",
                                  dir / "out"});
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_EQ(r.err.find("extracted "), std::string::npos) << "the run was stopped: " << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(CountLines(r.err, "\\a/b.txt: not extracted: its name would reach outside its folder"), 1u) << r.err;
+  EXPECT_NE(r.err.find("LARGE.BIN"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("extracted 1 file and 0 folders, 5 bytes of 40005"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/LARGE.BIN")) << "no part of it is left";
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/SMALL.TXT"));
 }
 
 TEST(CliExtract, AFileThatRunsOutOfSpaceIsRemovedAndNotCounted) {

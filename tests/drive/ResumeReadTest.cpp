@@ -380,7 +380,7 @@ TEST_F(ResumeReadTest, ALinkPlantedAsTheWorkingImageIsNeverWrittenThrough) {
   const std::string victim = dir_ / "victim.txt";
   testing::WriteFile(victim, Bytes(2880 * 512, 'v'));
   std::filesystem::remove(work);
-  std::filesystem::create_symlink(victim, work);
+  if (!testing::MakeSymbolicLink(victim, work)) GTEST_SKIP() << "no symbolic links here";
   SectorStates states(2880, SectorState::NotTried);
   MapfileKeeper keeper(dir_ / "work.map", states);
   const TResumeResult r = ResumeRead(image_, work, 'a', states, keeper, 1);

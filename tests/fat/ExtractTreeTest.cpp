@@ -42,6 +42,28 @@ class ExtractTreeTest : public ::testing::Test {
   TScratchDir dir_;
 };
 
+// A node passed over is told at once, while the files after it are still to come: a run that is
+// stopped half way has said what it passed over.
+TEST_F(ExtractTreeTest, EachNodePassedOverIsToldAsItHappens) {
+  const int root = TFat12Builder::RootDir;
+  TFat12Builder disk;
+  disk.AddFile(root, File("A~1     TXT", 0x20, u"a/b.txt"), "its name reaches outside");
+  disk.AddFile(root, File("LATER   TXT"), "written after");
+  TFloppyImg image;
+  ASSERT_EQ(testing::LoadBuilt(image, disk, dir_), LoadedRaw);
+  std::vector<std::string> told;
+  bool laterWritten = true;
+  image.OnPassedOver = [&](const TPassedOver& node) {
+    told.push_back(node.Path);
+    laterWritten = std::filesystem::exists(Out("LATER.TXT"));
+  };
+  ASSERT_TRUE(std::filesystem::create_directory(Out("")));
+  image.ExtractTree(image.Root.get(), Out(""));
+  EXPECT_EQ(told, std::vector<std::string>{"\\a/b.txt"});
+  EXPECT_FALSE(laterWritten) << "told before the rest of the run";
+  EXPECT_EQ(Text(Out("LATER.TXT")), "written after");
+}
+
 TEST_F(ExtractTreeTest, CopiesEachFileByItsChainAndSize) {
   TFat12Builder disk;
   const int root = TFat12Builder::RootDir;
