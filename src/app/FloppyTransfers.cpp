@@ -46,7 +46,7 @@ TFloppyRead ReadFloppy(TFloppyImg& Image, bool Resume, bool SameDiskConfirmed) {
   }
   if (Resume) {
     SectorStates states;
-    if (!ReadResumeMap(WorkingDiskImage(Image), map, states, result.Refusal)) {
+    if (!ReadResumeMap(Image, WorkingDiskImage(Image), map, states, result.Refusal)) {
       CloseHandle(lock);
       return result;
     }

@@ -78,10 +78,10 @@ bool FilesAreDistinct(const TFloppyImg& image, const TDiskOptions& options, cons
 
 // Whether the working folder's image is of a read that never ended: its map still has sectors
 // not tried. A read with -o puts its image at OUT only once it ends.
-bool UnfinishedWorkRead(const std::string& workImage) {
+bool UnfinishedWorkRead(const TFloppyImg& image, const std::string& workImage) {
   SectorStates states;
   std::string error;
-  return PathExists(workImage) && ReadResumeMap(workImage, MapPathFor(workImage), states, error) &&
+  return PathExists(workImage) && ReadResumeMap(image, workImage, MapPathFor(workImage), states, error) &&
          std::find(states.begin(), states.end(), SectorState::NotTried) != states.end();
 }
 
@@ -169,7 +169,7 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
   // A read with -o that was stopped left its image and map only in the working folder: they are
   // resumed there and saved as OUT (and its map) at the end, so the rescue is never begun again.
   std::string saveAs, saveMap;
-  if (!PathExists(path) && !PathExists(mapPath) && !SameTarget(path, workImage) && UnfinishedWorkRead(workImage)) {
+  if (!PathExists(path) && !PathExists(mapPath) && !SameTarget(path, workImage) && UnfinishedWorkRead(image, workImage)) {
     saveAs = path, saveMap = mapPath;
     path = workImage, mapPath = MapPathFor(workImage);
     std::fprintf(stderr, "%s does not exist: resuming the working folder's %s, saved as %s at the end\n",
@@ -189,7 +189,7 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
   }
   SectorStates states;
   std::string error;
-  if (!ReadResumeMap(path, mapPath, states, error)) {
+  if (!ReadResumeMap(image, path, mapPath, states, error)) {
     TCliOutput::Error(error);
     return ExitFailed;
   }

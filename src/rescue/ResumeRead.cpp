@@ -253,7 +253,20 @@ class TResume {
 
 std::string WorkingDiskImage(const TFloppyImg& Image) { return InWorkFolder(Image.WorkDir, "a.img"); }
 
-bool ReadResumeMap(const std::string& ImagePath, const std::string& MapPath, SectorStates& States, std::string& Error) {
+bool ReadResumeMap(const TFloppyImg& Image, const std::string& ImagePath, const std::string& MapPath,
+                   SectorStates& States, std::string& Error) {
+  if (InWorkingFolder(Image, MapPath)) {
+    int error = 0;
+    THandle own = OpenOwnForUpdate(MapPath, &error);
+    if (own <= 0) {
+      States.clear();
+      Error = MapPath + (error == ENOENT ? ": " + std::string(std::strerror(error))
+                                         : ": not this user's own file (another owner, another name for it, or a "
+                                           "link); read without --resume to start afresh");
+      return false;
+    }
+    CloseHandle(own);
+  }
   // A map whose last block runs to the end of the disk (as ddrescuelog makes them) ends at the image's end.
   return ReadMapfile(MapPath, 0, States, Error, ImageSectors(FileSizeAt(ImagePath)));
 }

@@ -36,8 +36,10 @@ struct TResumeResult {
 std::string WorkingDiskImage(const TFloppyImg& Image);
 
 // Reads the map of ImagePath for ResumeRead; a last block open to the end of the disk ends at the
-// image's end. False with one error line when the map cannot be taken.
-bool ReadResumeMap(const std::string& ImagePath, const std::string& MapPath, SectorStates& States, std::string& Error);
+// image's end. A map in Image's working folder is taken only when it is this user's own file under
+// one name and no link, as the image there is. False with one error line when the map cannot be taken.
+bool ReadResumeMap(const TFloppyImg& Image, const std::string& ImagePath, const std::string& MapPath,
+                   SectorStates& States, std::string& Error);
 
 // Reads again, from the drive of Image's back-end factory, every sector of ImagePath whose state
 // in Initial (one per sector of the disk) is not Good (a Repaired one too: the disk may give it yet),

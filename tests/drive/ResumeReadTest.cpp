@@ -391,5 +391,30 @@ TEST_F(ResumeReadTest, ALinkPlantedAsTheWorkingImageIsNeverWrittenThrough) {
   EXPECT_EQ(disk_->opens, 1) << "the drive is not opened";
 }
 
+// The map beside the working folder's image is held to the image's rule: a map planted there while
+// the folder was open to others (a link, or another name of a file) could call any sector good.
+TEST_F(ResumeReadTest, APlantedMapInTheWorkingFolderIsRefused) {
+  disk_->badSectors = {700};
+  FirstRead();
+  const std::string work = WorkingDiskImage(image_);
+  const std::string map = MapPathFor(work);
+  const std::string allGood = dir_ / "all-good.map";
+  std::string error;
+  ASSERT_TRUE(WriteMapfile(allGood, SectorStates(2880, SectorState::Good), error)) << error;
+  SectorStates states;
+  ASSERT_TRUE(ReadResumeMap(image_, work, allGood, states, error)) << "a map outside the working folder: " << error;
+  struct Case {
+    const char* what;
+    bool (*plant)(const std::string& existing, const std::string& name);
+  } cases[] = {{"a symbolic link", testing::MakeSymbolicLink}, {"a hard link", testing::MakeHardLink}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(map);
+    if (!c.plant(allGood, map)) continue;
+    EXPECT_FALSE(ReadResumeMap(image_, work, map, states, error)) << c.what;
+    EXPECT_NE(error.find("not this user's own file"), std::string::npos) << c.what << ": " << error;
+    EXPECT_TRUE(states.empty()) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace dravik

@@ -180,9 +180,33 @@ TEST_F(PlantedWorkFolderTest, AResumeNeverWritesThroughALinkPlantedAsTheWorkingI
       {"runuser", "-u", "nobody", "--", "env", "-u", "XDG_CACHE_HOME", "HOME=/nonexistent", "TMPDIR=" + Shared(),
        DRAVIK_CLI, "read", "--device", dir_ / "drive.img", "--resume"});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-  EXPECT_NE(run.err.find("a.img: not this user's own file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("not this user's own file"), std::string::npos) << run.err;
   EXPECT_TRUE(testing::ReadFile(dir_ / "victim") == victim) << "the linked file was written into";
   EXPECT_TRUE(S_ISLNK(Stat(Work() + "/a.img").st_mode));
+}
+
+TEST_F(PlantedWorkFolderTest, AResumeNeverTrustsAMapPlantedBesideTheWorkingImage) {
+  // nobody's own read, two sectors bad, in a working folder left open; another user replaced the
+  // map with one that calls every sector good, which would end the rescue with the sectors lost.
+  ASSERT_EQ(chown(Work().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(Work().c_str(), 0777), 0);
+  std::vector<uint8_t> disk = testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/sample.img");
+  testing::WriteFile(dir_ / "drive.img", disk);
+  ASSERT_EQ(chmod((dir_ / "drive.img").c_str(), 0644), 0);
+  std::vector<uint8_t> image = disk;
+  std::fill_n(image.begin() + 40 * 512, 2 * 512, 0);
+  testing::WriteFile(Work() + "/a.img", image);
+  ASSERT_EQ(chown((Work() + "/a.img").c_str(), 65534, 65534), 0);
+  const std::string map = "0 +\n0 0x168000 +\n";
+  testing::WriteFile(Work() + "/a.img.map", std::vector<uint8_t>(map.begin(), map.end()));
+  ASSERT_EQ(chmod((Work() + "/a.img.map").c_str(), 0666), 0);
+
+  const testing::TCommandResult run = testing::RunCommand(
+      {"runuser", "-u", "nobody", "--", "env", "-u", "XDG_CACHE_HOME", "HOME=/nonexistent", "TMPDIR=" + Shared(),
+       DRAVIK_CLI, "read", "--device", dir_ / "drive.img", "--resume"});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("a.img.map: not this user's own file"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("success"), std::string::npos) << run.out;
 }
 
 }  // namespace
