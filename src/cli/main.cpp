@@ -152,6 +152,8 @@ int Run(int argc, char** argv) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+    // Said of a resume only; its help names that instead of CLI11's "Needs:" column.
+    if (disk.sameDisk && !disk.resume) throw CLI::RequiresError("--same-disk", "--resume");
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
     return code == static_cast<int>(CLI::ExitCodes::Success) ? ExitOk : ExitUsage;

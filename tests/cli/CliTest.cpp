@@ -524,6 +524,7 @@ TEST(Cli, AResumedReadNeedsTheImageAndATrueMap) {
       {{"-o", dir / "drive.img", "--resume"}, 1, dir / "drive.img: is the device being read"},
       {{"-o", dir / "nomap.img", "--resume"}, 1, dir / "nomap.img.map: no map of " + dir / "nomap.img"},
       {{"-o", dir / "out.img", "--resume", "--passes", "0"}, 2, "--passes"},
+      {{"-o", dir / "out.img", "--same-disk"}, 2, "--same-disk requires --resume"},
   };
   for (const Case& c : cases) {
     r = read(c.args);
