@@ -66,9 +66,13 @@ std::string CheckImageAgainstStates(const std::string& imagePath, THandle file, 
 // ours alone and no link. Another name of the folder is the folder all the same.
 bool InWorkingFolder(const TFloppyImg& image, const std::string& path) {
   if (path == WorkingDiskImage(image)) return true;
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  return FileIdOf(folder).Matches(FileIdOf(image.WorkDir));
+  // The folder before the last separator; Windows paths may hold either kind.
+  for (const char* separators : {"/", "/\\"}) {
+    const size_t slash = path.find_last_of(separators);
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    if (FileIdOf(folder).Matches(FileIdOf(image.WorkDir))) return true;
+  }
+  return false;
 }
 
 class TResume {
