@@ -55,6 +55,16 @@ TCommandResult ReadDriveFile(const TScratchDir& dir, std::vector<std::string> ar
   return RunInWorkFolder(dir.Path(), argv);
 }
 
+// A first read of drive.img in dir, then its working image cut to the 100 sectors a stopped read
+// had stored, beside MAP; the working image's path.
+std::string StopWorkReadAfter100Sectors(const TScratchDir& dir, const std::vector<uint8_t>& disk, const std::string& map) {
+  EXPECT_EQ(ReadDriveFile(dir, {}).exitCode, 0);
+  const std::string workImage = dir / "~DiskImage~/a.img";
+  testing::WriteFile(workImage, std::vector<uint8_t>(disk.begin(), disk.begin() + 100 * 512));
+  testing::WriteFile(workImage + ".map", std::vector<uint8_t>(map.begin(), map.end()));
+  return workImage;
+}
+
 TEST(Samples, TheBundledSamplesAreWhatTheWritersMake) {
   for (const fixtures::TSample& sample : fixtures::Samples())
     EXPECT_TRUE(testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/" + sample.name) == sample.bytes)
@@ -474,12 +484,8 @@ TEST(Cli, AResumeOfAReadStoppedBeforeItsOutputCompletesTheWorkingImage) {
   const std::vector<uint8_t> disk = testing::ReadFile(Sample);
   testing::WriteFile(dir / "drive.img", disk);
   auto read = [&](std::vector<std::string> args) { return ReadDriveFile(dir, std::move(args)); };
-  ASSERT_EQ(read({}).exitCode, 0);
-  const std::string workImage = dir / "~DiskImage~/a.img";
-  // The first 100 sectors were in when it stopped.
-  testing::WriteFile(workImage, std::vector<uint8_t>(disk.begin(), disk.begin() + 100 * 512));
-  const std::string map = "# Mapfile\n0x00000000     +               1\n0x00000000  0x0000C800  +\n0x0000C800  0x0015B800  ?\n";
-  testing::WriteFile(workImage + ".map", std::vector<uint8_t>(map.begin(), map.end()));
+  const std::string workImage = StopWorkReadAfter100Sectors(
+      dir, disk, "# Mapfile\n0x00000000     +               1\n0x00000000  0x0000C800  +\n0x0000C800  0x0015B800  ?\n");
 
   TCommandResult r = read({"-o", dir / "out.img", "--resume"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -541,11 +547,7 @@ TEST(Cli, TheResumeNoticeShowsTheControlCharactersOfTheOutputName) {
   const std::vector<uint8_t> disk = testing::ReadFile(Sample);
   testing::WriteFile(dir / "drive.img", disk);
   auto read = [&](std::vector<std::string> args) { return ReadDriveFile(dir, std::move(args)); };
-  ASSERT_EQ(read({}).exitCode, 0);
-  const std::string workImage = dir / "~DiskImage~/a.img";
-  testing::WriteFile(workImage, std::vector<uint8_t>(disk.begin(), disk.begin() + 100 * 512));
-  const std::string map = "0 ?\n0x00000000  0x0000C800  +\n0x0000C800  0x0015B800  ?\n";
-  testing::WriteFile(workImage + ".map", std::vector<uint8_t>(map.begin(), map.end()));
+  StopWorkReadAfter100Sectors(dir, disk, "0 ?\n0x00000000  0x0000C800  +\n0x0000C800  0x0015B800  ?\n");
   const std::string out = dir / "o\nut\x1B[2J.img";
   const TCommandResult r = read({"-o", out, "--resume"});
   EXPECT_EQ(r.exitCode, 0) << r.err;

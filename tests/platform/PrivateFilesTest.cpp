@@ -94,6 +94,15 @@ class PlantedWorkFolderTest : public ::testing::Test {
       command.push_back(arg);
     return testing::RunCommand(command);
   }
+  // Another user's map planted beside the working image, then nobody's resume of the sample as the drive.
+  testing::TCommandResult ResumeAsNobodyWithPlantedMap(const std::string& map) const {
+    testing::WriteFile(dir_ / "drive.img", testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/sample.img"));
+    EXPECT_EQ(chmod((dir_ / "drive.img").c_str(), 0644), 0);
+    testing::WriteFile(Work() + "/a.img.map", std::vector<uint8_t>(map.begin(), map.end()));
+    EXPECT_EQ(chmod((Work() + "/a.img.map").c_str(), 0666), 0);
+    return testing::RunCommand({"runuser", "-u", "nobody", "--", "env", "-u", "XDG_CACHE_HOME", "HOME=/nonexistent",
+                                "TMPDIR=" + Shared(), DRAVIK_CLI, "read", "--device", dir_ / "drive.img", "--resume"});
+  }
   TScratchDir dir_;
 };
 
@@ -169,16 +178,8 @@ TEST_F(PlantedWorkFolderTest, AResumeNeverWritesThroughALinkPlantedAsTheWorkingI
   const std::vector<uint8_t> victim(2880 * 512, 'v');
   testing::WriteFile(dir_ / "victim", victim);
   ASSERT_EQ(chown((dir_ / "victim").c_str(), 65534, 65534), 0);
-  testing::WriteFile(dir_ / "drive.img", testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/sample.img"));
-  ASSERT_EQ(chmod((dir_ / "drive.img").c_str(), 0644), 0);
   ASSERT_EQ(symlink((dir_ / "victim").c_str(), (Work() + "/a.img").c_str()), 0);
-  const std::string map = "0 ?\n0 0x168000 ?\n";
-  testing::WriteFile(Work() + "/a.img.map", std::vector<uint8_t>(map.begin(), map.end()));
-  ASSERT_EQ(chmod((Work() + "/a.img.map").c_str(), 0666), 0);
-
-  const testing::TCommandResult run = testing::RunCommand(
-      {"runuser", "-u", "nobody", "--", "env", "-u", "XDG_CACHE_HOME", "HOME=/nonexistent", "TMPDIR=" + Shared(),
-       DRAVIK_CLI, "read", "--device", dir_ / "drive.img", "--resume"});
+  const testing::TCommandResult run = ResumeAsNobodyWithPlantedMap("0 ?\n0 0x168000 ?\n");
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("not this user's own file"), std::string::npos) << run.err;
   EXPECT_TRUE(testing::ReadFile(dir_ / "victim") == victim) << "the linked file was written into";
@@ -190,20 +191,11 @@ TEST_F(PlantedWorkFolderTest, AResumeNeverTrustsAMapPlantedBesideTheWorkingImage
   // map with one that calls every sector good, which would end the rescue with the sectors lost.
   ASSERT_EQ(chown(Work().c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(Work().c_str(), 0777), 0);
-  std::vector<uint8_t> disk = testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/sample.img");
-  testing::WriteFile(dir_ / "drive.img", disk);
-  ASSERT_EQ(chmod((dir_ / "drive.img").c_str(), 0644), 0);
-  std::vector<uint8_t> image = disk;
+  std::vector<uint8_t> image = testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/sample.img");
   std::fill_n(image.begin() + 40 * 512, 2 * 512, 0);
   testing::WriteFile(Work() + "/a.img", image);
   ASSERT_EQ(chown((Work() + "/a.img").c_str(), 65534, 65534), 0);
-  const std::string map = "0 +\n0 0x168000 +\n";
-  testing::WriteFile(Work() + "/a.img.map", std::vector<uint8_t>(map.begin(), map.end()));
-  ASSERT_EQ(chmod((Work() + "/a.img.map").c_str(), 0666), 0);
-
-  const testing::TCommandResult run = testing::RunCommand(
-      {"runuser", "-u", "nobody", "--", "env", "-u", "XDG_CACHE_HOME", "HOME=/nonexistent", "TMPDIR=" + Shared(),
-       DRAVIK_CLI, "read", "--device", dir_ / "drive.img", "--resume"});
+  const testing::TCommandResult run = ResumeAsNobodyWithPlantedMap("0 +\n0 0x168000 +\n");
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("a.img.map: not this user's own file"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("success"), std::string::npos) << run.out;
