@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -29,15 +30,23 @@ uint32_t ImageSectors(int64_t imageBytes) {
   return imageBytes <= 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>((imageBytes + SectorSize - 1) / SectorSize, UINT32_MAX));
 }
 
+// The parameters in the image's boot sector (the built-in ones where a read put them); none when the
+// image holds no whole sector.
+std::optional<TBootParams> ImageBootParams(THandle file) {
+  TSector boot(SectorSize, 0);
+  if (ReadAt(file, 0, boot.data(), SectorSize) != SectorSize) return std::nullopt;
+  TBootParams params{};
+  CopyBootParams(params, boot.data());
+  return params;
+}
+
 // The sectors a whole-disk read of the image's disk described: what its boot sector (or the built-in
 // parameters that a read puts there) names, as the reader learns it.
 uint32_t SectorsTheBootSectorNames(THandle file) {
-  TSector boot(SectorSize, 0);
-  if (ReadAt(file, 0, boot.data(), SectorSize) != SectorSize) return 0;
-  TBootParams params{};
-  CopyBootParams(params, boot.data());
-  const uint16_t chunks = LearnDiskSize(params, DefaultChunkCount);
-  return SectorsToMove(params, chunks);
+  std::optional<TBootParams> params = ImageBootParams(file);
+  if (!params) return 0;
+  const uint16_t chunks = LearnDiskSize(*params, DefaultChunkCount);
+  return SectorsToMove(*params, chunks);
 }
 
 // The sectors the image holds as the disk has them must be in it, and the map must describe this
@@ -167,10 +176,7 @@ class TResume {
 
   // A first FAT sector still bad takes the second copy's sector where the image holds that one.
   bool RepairFirstFat(TResumeResult& result) {
-    TSector boot(SectorSize, 0);
-    ReadAt(file_, 0, boot.data(), SectorSize);
-    TBootParams params{};
-    CopyBootParams(params, boot.data());
+    const TBootParams params = ImageBootParams(file_).value_or(TBootParams{});
     const uint32_t sectorsPerFat = params.SectorsPerFat;
     TSector copy(SectorSize);
     for (uint32_t s = 0; s < states_.size(); ++s) {
@@ -223,11 +229,8 @@ class TResume {
 
   // Where the image's FAT copies end, by its boot sector (the built-in parameters where a read put them).
   uint32_t FatAreaEnd() const {
-    TSector boot(SectorSize, 0);
-    if (ReadAt(file_, 0, boot.data(), SectorSize) != SectorSize) return 0;
-    TBootParams params{};
-    CopyBootParams(params, boot.data());
-    return params.ReservedSectors + uint32_t{params.FatCount} * params.SectorsPerFat;
+    const std::optional<TBootParams> params = ImageBootParams(file_);
+    return params ? params->ReservedSectors + uint32_t{params->FatCount} * params->SectorsPerFat : 0;
   }
 
   // Whether equal bytes of sector s on two disks say they are one disk: the boot sector (its serial
