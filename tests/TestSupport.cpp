@@ -1,6 +1,7 @@
 // Shared helpers of the test suites: scratch folders, files, GBK literals, captured reports.
 #include "TestSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -49,6 +50,19 @@ std::vector<std::string> ChildNames(const TDirTreeNode& folder) {
 }
 
 std::string Gbk(const std::string& utf8) { return Utf8ToGbk(utf8); }
+
+TTemporaryFolderOverride::TTemporaryFolderOverride(const std::string& folder) {
+  for (const char* name : {"TMPDIR", "TMP"}) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old != nullptr ? old : "");
+    SetEnvironment(name, folder);
+  }
+}
+
+// An empty value counts as none: the work folder's lookup and Windows both pass it by.
+TTemporaryFolderOverride::~TTemporaryFolderOverride() {
+  for (const auto& [name, value] : saved_) SetEnvironment(name, value);
+}
 
 TCapture::TCapture(TFloppyImg& image) {
   image.TestInfo = [this](TFloppyImg*, const std::string& line) { lines.push_back(line); };

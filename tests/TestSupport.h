@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/Fat12Builder.h"
@@ -36,6 +37,20 @@ std::vector<std::string> ChildNames(const TDirTreeNode& folder);
 
 // The GBK bytes of UTF-8 text, for comparing with the session's strings.
 std::string Gbk(const std::string& utf8);
+
+// While it lives, the system's temporary folder ($TMPDIR; %TMP% on Windows) is the given folder, so
+// that the sessions made meanwhile have a working folder of the test's own, which no other test
+// running at the same time writes into.
+class TTemporaryFolderOverride {
+ public:
+  explicit TTemporaryFolderOverride(const std::string& folder);
+  ~TTemporaryFolderOverride();
+  TTemporaryFolderOverride(const TTemporaryFolderOverride&) = delete;
+  TTemporaryFolderOverride& operator=(const TTemporaryFolderOverride&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
 
 // Collects every line the session reports from its construction on.
 struct TCapture {

@@ -4,11 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cctype>
-
 #include "TestSupport.h"
 #include "fixtures/HostileImages.h"
-#include "session/TempImageName.h"
 
 namespace dravik {
 namespace {
@@ -24,14 +21,13 @@ size_t EntryCount(const std::string& folder) {
 
 TEST(OversizedConversion, IsRefusedWithoutWritingAByte) {
   testing::TScratchDir dir;
+  testing::TScratchDir temporary;
+  const testing::TTemporaryFolderOverride ownWorkFolder(temporary.Path());
   for (const fixtures::THostileImage& hostile : fixtures::OversizedConversions()) {
     const std::string path = dir / hostile.name;
     fixtures::WriteHostileImage(path, hostile);
     TFloppyImg image;
     testing::TCapture log(image);
-    std::string upper = path;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    unlink((image.WorkDir + "/" + TempImageName(upper)).c_str());
     const size_t before = EntryCount(image.WorkDir);
     EXPECT_EQ(image.LoadImage(path), LoadNothing) << hostile.name;
     EXPECT_TRUE(log.lines.empty()) << hostile.name << ": a refused conversion reports nothing";

@@ -33,14 +33,11 @@ TEST(PrivateFiles, AnOwnWorkingFolderThatOthersCanWriteIsMadePrivate) {
   const std::string work = tmp / "~DiskImage~";
   ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
   ASSERT_EQ(chmod(work.c_str(), 01777), 0);
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("TMPDIR", tmp.Path().c_str(), 1);
-  const TWorkFolder folder = PrepareWorkFolder();
-  if (old != nullptr)
-    setenv("TMPDIR", saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  TWorkFolder folder;
+  {
+    const testing::TTemporaryFolderOverride inScratch(tmp.Path());
+    folder = PrepareWorkFolder();
+  }
   EXPECT_EQ(folder.Error, "");
   EXPECT_EQ(Stat(work).st_mode & 07777, 0700u);
 }
