@@ -1,0 +1,37 @@
+// Names as Windows writes them on a FAT volume: the 8.3 short name in code page 936 (GBK) made
+// from a long name, with numeric tails and the hashed form, and the long-name run's checksum.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace dravik {
+
+// The 11 name bytes of a directory entry (8 + 3, blank-padded).
+using TShortName = std::string;
+
+// The result of naming one entry. Error is empty on success; ShortName is the 11 bytes to store;
+// NeedsLongName is false only when the name fits 8.3 exactly as given (upper case, GBK).
+struct TNaming {
+  std::string Error;
+  TShortName ShortName;
+  bool NeedsLongName = true;
+};
+
+// Names a new entry utf8Name (a host file name, UTF-8) in a folder, as Windows would: the long
+// name after Windows' rules (trailing dots and blanks dropped; an empty or dot-only result, a
+// character FAT forbids in long names, or more than 255 UTF-16 units is an error), then the basis
+// name in GBK (upper case, invalid characters as "_", blanks and leading dots dropped), then "~1"
+// to "~4" tails, then the hashed form. taken(shortName) tells whether the 11 bytes are already in
+// use in the folder.
+TNaming NameEntry(const std::string& utf8Name, const std::function<bool(const TShortName&)>& taken);
+
+// The checksum of the short name that each long-name entry of its run carries.
+uint8_t LongNameChecksum(const TShortName& shortName);
+
+// Checks a volume label given as UTF-8 and gives its 11 stored GBK bytes (upper case, blank
+// padded); an error text names the fault (too long, a forbidden character).
+std::string CheckVolumeLabel(const std::string& utf8Label, std::string& labelBytes);
+
+}  // namespace dravik
