@@ -1,6 +1,6 @@
 // TForm1: the program's one window - the skinned frame, the log, the progress bar and the
 // command buttons - with the open command, the disk report, the disk, save and extract commands,
-// dropped files and the start-up work.
+// the new-image command, dropped files (opened, or added to the open image) and the start-up work.
 #include "app/Unit1.h"
 
 #include <QApplication>
@@ -146,6 +146,7 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
   FloppyImg1.ProcessMessages = [this] { transfer_.ProcessMessages(); };
 
   SetUpSectorMap();
+  SetUpAuthoring();
   FormCreate(Arguments);
 }
 
@@ -209,6 +210,7 @@ void TForm1::FloppyImg1Erro(uint32_t SectorIndex, uint32_t ErrorCode, const std:
 void TForm1::SetTransferRunning(bool Running) {
   for (TkvButton* button : {ButtonLoadImg, ButtonLoadDisk, ButtonExtract, ButtonWriteDisk, ButtonSaveImg})
     button->setEnabled(!Running);
+  ButtonNewImg->setEnabled(!Running);
   setAcceptDrops(!Running);
 }
 
@@ -408,11 +410,11 @@ void TForm1::dropEvent(QDropEvent* event) {
   if (transfer_.Running()) return;
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty()) return;
-  Memo1->clear();
-  // Whole names: a long path must not open some other file.
-  for (const QUrl& url : urls) AddLine(url.toLocalFile());
-  OpenImage(urls.last().toLocalFile());
   event->acceptProposedAction();
+  if (!CanAddToImage()) return OpenDropped(urls);
+  // The question waits until the drop is over: the program the files came from is not held
+  // while the user answers.
+  QMetaObject::invokeMethod(this, [this, urls] { AskAboutDrop(urls); }, Qt::QueuedConnection);
 }
 
 }  // namespace dravik

@@ -1,6 +1,6 @@
 // TForm1: the program's one window - the skinned frame, the log, the progress bar and the
 // command buttons - with the open command, the disk report, the disk, save and extract commands,
-// dropped files and the start-up work.
+// the new-image command, dropped files (opened, or added to the open image) and the start-up work.
 #pragma once
 
 #include <QGroupBox>
@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QStringList>
 #include <QToolButton>
+#include <QUrl>
 #include <QWidget>
 #include <vector>
 
@@ -48,6 +49,8 @@ class TForm1 : public QWidget {
   void kvBtn1Click();
   void SpeedButton1Click();
   void kvLabel1Click();
+  // "新建镜像": a size and label, then where to write the blank image; the image is then opened.
+  void ButtonNewImgClick();
 
   // The sector map of the last transfer, else of the map beside the image, in its own window.
   void ShowSectorMap();
@@ -79,6 +82,7 @@ class TForm1 : public QWidget {
   TkvButton* ButtonWriteDisk;
   TkvButton* ButtonSaveImg;
   QToolButton* ButtonSectorMap;
+  QToolButton* ButtonNewImg;
   QPlainTextEdit* MemoHelp;
   TFloppyImg FloppyImg1;
 
@@ -100,6 +104,15 @@ class TForm1 : public QWidget {
   void LogReadEnd(const SectorStates& States);
   // The sector map's small control beside the help button, and the log's double click.
   void SetUpSectorMap();
+  // The new-image control beside the sector map's, and its shortcut.
+  void SetUpAuthoring();
+  // Whether dropped files can be added to the open image: a raw image file, not a drive.
+  bool CanAddToImage() const;
+  // After a drop on an open image (once the drop is over): add the files, open the last as an
+  // image, or nothing, as the user answers.
+  void AskAboutDrop(const QList<QUrl>& Urls);
+  void OpenDropped(const QList<QUrl>& Urls);
+  void AddDropped(const QList<QUrl>& Urls);
 
   TFileChoosers choosers_;
   TAssociationFolders folders_;

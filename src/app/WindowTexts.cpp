@@ -1,4 +1,5 @@
-// The texts the main window carries from the start: the initial log and the help text.
+// The main window's own texts: the initial log, the help text, and those of building disks (the
+// sizes offered for a new image, its dialog, the drop question and the log lines of changes).
 #include "app/WindowTexts.h"
 
 namespace dravik {
@@ -41,5 +42,51 @@ QString HelpText() {
 QString AboutText() {
   return QString::fromUtf8("Dravik 软盘镜像工具 v2.4\n按磁道和扇区读写软盘与镜像文件。");
 }
+
+QString DiskSizeText(uint16_t SizeKb) {
+  switch (SizeKb) {
+    case 160: return QString::fromUtf8("160 KB (5.25 英寸 单面 8 扇区)");
+    case 180: return QString::fromUtf8("180 KB (5.25 英寸 单面 9 扇区)");
+    case 320: return QString::fromUtf8("320 KB (5.25 英寸 双面 8 扇区)");
+    case 360: return QString::fromUtf8("360 KB (5.25 英寸 双面 9 扇区)");
+    case 720: return QString::fromUtf8("720 KB (3.5 英寸 双密度)");
+    case 1200: return QString::fromUtf8("1.2 MB (5.25 英寸 高密度)");
+    case 1440: return QString::fromUtf8("1.44 MB (3.5 英寸 高密度)");
+    case 1680: return QString::fromUtf8("1.68 MB (3.5 英寸 21 扇区)");
+    case 2880: return QString::fromUtf8("2.88 MB (3.5 英寸 超高密度)");
+  }
+  return QString("%1 KB").arg(SizeKb);
+}
+
+QString NewImageCaption() { return QString::fromUtf8("新建镜像"); }
+
+QString NewImageSizePrompt() { return QString::fromUtf8("选择软盘容量:"); }
+
+QString NewImageLabelPrompt() { return QString::fromUtf8("卷标(可不填):"); }
+
+QString NewImageDoneLine(uint16_t SizeKb) { return QString::fromUtf8("已新建空白镜像 ") + DiskSizeText(SizeKb); }
+
+QString NewImageFailedLine(const QString& Reason) { return QString::fromUtf8("新建镜像失败: ") + Reason; }
+
+QString DropQuestion() { return QString::fromUtf8("把拖入的文件添加到当前镜像，还是作为镜像文件打开？"); }
+
+QString DropAddButton() { return QString::fromUtf8("添加"); }
+
+QString DropOpenButton() { return QString::fromUtf8("打开"); }
+
+QString DamagedImageQuestion(const QString& Damage) {
+  return QString::fromUtf8("镜像已损坏: ") + Damage + QString::fromUtf8("\n仍然添加吗？");
+}
+
+QString AddedFileLine(const QString& Name, uint64_t Bytes) {
+  // One pass over the text: a name holding "%2" stays as it is.
+  return QString::fromUtf8("已添加 %1 (%2 字节)").arg(Name, QString::number(Bytes));
+}
+
+QString AddedFolderLine(const QString& Name, uint32_t Files, uint64_t Bytes) {
+  return QString::fromUtf8("已添加目录 %1 (%2 个文件, %3 字节)").arg(Name, QString::number(Files), QString::number(Bytes));
+}
+
+QString AddFailedLine(const QString& Reason) { return QString::fromUtf8("添加失败，镜像未改动: ") + Reason; }
 
 }  // namespace dravik

@@ -5,10 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QResizeEvent>
-#include <QScreen>
 
-#include "skin/SkinFont.h"
+#include "skin/KvDialogForm.h"
 
 namespace dravik {
 
@@ -33,32 +31,6 @@ const TSlot ButtonSets[6][4] = {
     {{"取消", IdCancel}, {"重试", IdRetry}, {nullptr, 0}, {nullptr, 0}},
 };
 const char* const Icons[5] = {nullptr, "iconStop", "iconQuestion", "iconExclamation", "iconInformation"};
-
-// The dialog form: frameless, on top, the skin's colour, and a resize hook for the layout.
-class TDialogForm : public QDialog {
- public:
-  explicit TDialogForm(const QString& caption) {
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(caption);
-    setFont(SkinFont());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(223, 223, 223));
-    setPalette(p);
-    setAutoFillBackground(true);
-  }
-  std::function<void()> OnResize;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QDialog::resizeEvent(event);
-    if (OnResize) OnResize();
-  }
-};
-
-void CentreOnScreen(QWidget* form) {
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    form->move(screen->geometry().center() - QPoint(form->width() / 2, form->height() / 2));
-}
 
 QPixmap IconPixmap(int icon) {
   if (icon < 1 || icon > 4) return {};
@@ -109,7 +81,7 @@ int TkvInfoDlg::RunMessage() {
   busy_ = true;
   dialogKind_ = DialogMessage;
   buttonResult_ = 0;  // a dialog closed without its buttons answers 0, not an earlier result
-  auto* form = new TDialogForm(caption_);
+  auto* form = new TkvDialogForm(caption_);
   form_ = form;
   form->resize(DefaultWidth, DefaultHeight);
   CentreOnScreen(form);
@@ -182,7 +154,7 @@ bool TkvInfoDlg::RunViewer() {
   }
   busy_ = true;
   dialogKind_ = DialogViewer;
-  auto* form = new TDialogForm(caption_);
+  auto* form = new TkvDialogForm(caption_);
   form_ = form;
   bar_ = new TkvForm(form, biSystemMenu);
   bar_->OnClickSysBtn = [form](QObject*) { form->reject(); };

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "app/DialogAnswer.h"
 #include "app/QtTranslation.h"
 #include "app/Unit1.h"
 #include "fixtures/Fat12Builder.h"
@@ -39,34 +40,6 @@ QStringList CliLines(const std::vector<std::string>& args) {
   QStringList lines = QString::fromUtf8(RunCommand(argv).out).split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
-}
-
-// Answers the next message dialog with the button captioned so (nullptr: records it only).
-struct TDialogAnswer {
-  QString caption;
-  QString text;
-  int iconWidth = -1;
-  QString focused;  // the button that Enter presses
-};
-// Waits for the dialog, since a disk transfer runs the event loop before its dialog opens.
-void AnswerNextDialog(const char* press, TDialogAnswer* seen = nullptr, int tries = 500) {
-  QTimer::singleShot(tries == 500 ? 0 : 5, [press, seen, tries] {
-    QDialog* form = InfoDlg().OpenDialog();
-    if (form == nullptr && tries > 0) return AnswerNextDialog(press, seen, tries - 1);
-    ASSERT_NE(form, nullptr);
-    if (seen != nullptr) {
-      seen->caption = form->windowTitle();
-      for (QLabel* l : form->findChildren<QLabel*>()) {
-        if (!l->pixmap().isNull() || l->text().isEmpty())
-          seen->iconWidth = l->width();
-        else
-          seen->text = l->text();
-      }
-      if (auto* focus = qobject_cast<TkvButton*>(form->focusWidget())) seen->focused = focus->text();
-    }
-    for (TkvButton* b : form->findChildren<TkvButton*>())
-      if (b->text() == QString::fromUtf8(press)) b->click();
-  });
 }
 
 class MainWindowTest : public ::testing::Test {

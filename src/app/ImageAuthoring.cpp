@@ -1,0 +1,82 @@
+// The window's two ways of building disks - a new blank image, files and folders added to the open
+// one - kept apart from any toolkit so that every host of the window runs the same steps.
+#include "app/ImageAuthoring.h"
+
+#include "author/BlankImage.h"
+#include "author/DiskFormats.h"
+#include "author/ImageChange.h"
+#include "author/Volume.h"
+#include "author/VolumeEdit.h"
+#include "platform/SourceFiles.h"
+
+namespace dravik {
+
+namespace {
+
+// Files and bytes below a source, without recursion: a folder tree from the host can be deep.
+TAddedSource Summary(const TSourceEntry& source) {
+  TAddedSource added{source.Name, source.IsFolder, 0, 0};
+  std::vector<const TSourceEntry*> pending{&source};
+  while (!pending.empty()) {
+    const TSourceEntry* entry = pending.back();
+    pending.pop_back();
+    if (!entry->IsFolder) {
+      ++added.Files;
+      added.Bytes += entry->Data.size();
+    }
+    for (const TSourceEntry& child : entry->Children) pending.push_back(&child);
+  }
+  return added;
+}
+
+uint64_t FreeBytes(const TVolume& volume) {
+  return static_cast<uint64_t>(FreeClusterCount(volume)) * volume.ClusterBytes;
+}
+
+}  // namespace
+
+std::string MakeNewImage(const std::string& path, uint16_t sizeKb, const std::string& labelBytes, bool replace) {
+  const TDiskFormat* format = FindDiskFormat(sizeKb);
+  if (format == nullptr) return "no floppy format of " + std::to_string(sizeKb) + " KB";
+  return CreateImageFile(path, MakeBlankImage(*format, labelBytes, NewVolumeSerial()), replace);
+}
+
+TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::string>& sources,
+                       const std::function<bool(const std::string& damage)>& confirmDamage) {
+  TAddToImage result;
+  TVolume volume;
+  const std::string refusal = LoadImageForChange(imagePath, false, volume);
+  if (!refusal.empty()) {
+    // What only force lets through is damage, which the user may accept; any other refusal stands.
+    if (!LoadImageForChange(imagePath, true, volume).empty()) {
+      result.Error = refusal;
+      return result;
+    }
+    if (!confirmDamage || !confirmDamage(refusal)) {
+      result.Error = refusal;
+      result.Declined = true;
+      return result;
+    }
+  }
+  // Every source is read and added in memory first: one that fails leaves the file untouched.
+  std::vector<TAddedSource> added;
+  for (const std::string& path : sources) {
+    TSourceEntry source;
+    std::string error;
+    if (!ReadSource(path, FreeBytes(volume), imagePath, source, error)) {
+      result.Error = error;
+      return result;
+    }
+    error = AddSource(volume, "", source, false);
+    if (!error.empty()) {
+      result.Error = error;
+      return result;
+    }
+    added.push_back(Summary(source));
+  }
+  result.Error = CommitImageChange(imagePath, volume);
+  if (result.Error.empty()) result.Added = std::move(added);
+  return result;
+}
+
+}  // namespace dravik
