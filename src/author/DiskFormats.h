@@ -11,7 +11,7 @@ namespace dravik {
 
 struct TDiskFormat {
   uint16_t SizeKb;    // 160, 180, 320, 360, 720, 1200, 1440, 1680, 2880
-  TBootParams Boot;   // serial 0, label and type blank: filled in when an image is made
+  TBootParams Boot;   // serial 0 and label blank, filled in when an image is made; type "FAT12   "
 };
 
 // Every format, smallest first.

@@ -11,12 +11,17 @@ namespace dravik {
 // The 11 name bytes of a directory entry (8 + 3, blank-padded).
 using TShortName = std::string;
 
-// The result of naming one entry. Error is empty on success; ShortName is the 11 bytes to store;
-// NeedsLongName is false only when the name fits 8.3 exactly as given (upper case, GBK).
+// The result of naming one entry. Error is empty on success; ShortName is the 11 bytes to store
+// (a first byte 0xE5 already as EntryKanjiE5); NeedsLongName is false only when the name fits 8.3
+// exactly as given (upper case, GBK). A name that differs from its 8.3 form in the case of its
+// letters alone gets long-name entries too: Windows NT marks a wholly lower-case name or
+// extension in the entry's reserved byte instead, which DOS, Windows 9x and many devices ignore. LongName is the name for the long-name
+// entries, trailing dots and blanks dropped.
 struct TNaming {
   std::string Error;
   TShortName ShortName;
   bool NeedsLongName = true;
+  std::u16string LongName;
 };
 
 // Names a new entry utf8Name (a host file name, UTF-8) in a folder, as Windows would: the long
@@ -31,7 +36,9 @@ TNaming NameEntry(const std::string& utf8Name, const std::function<bool(const TS
 uint8_t LongNameChecksum(const TShortName& shortName);
 
 // Checks a volume label given as UTF-8 and gives its 11 stored GBK bytes (upper case, blank
-// padded); an error text names the fault (too long, a forbidden character).
+// padded; leading and trailing blanks dropped, so that a label of blanks gives no bytes: no label);
+// an error text names the fault (too long, a forbidden character). Written into a directory entry
+// through StoreEntryName, which stores a first byte 0xE5 as EntryKanjiE5.
 std::string CheckVolumeLabel(const std::string& utf8Label, std::string& labelBytes);
 
 }  // namespace dravik

@@ -24,6 +24,13 @@ void TCliOutput::Line(const std::string& gbkLine) const {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+void TCliOutput::Utf8Line(const std::string& utf8Line) const {
+  // Names in it may hold any byte: it stays one visible line.
+  std::string text = VisibleControls(encoding_ == TTextEncoding::Gbk ? Utf8ToGbk(utf8Line) : utf8Line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 void TCliOutput::Utf8(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);

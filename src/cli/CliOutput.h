@@ -15,6 +15,8 @@ class TCliOutput {
   explicit TCliOutput(TTextEncoding encoding) : encoding_(encoding) {}
   // One line of session text (GBK) on stdout; its "\r\n" breaks become line ends.
   void Line(const std::string& gbkLine) const;
+  // A line of our own in UTF-8 (names of the host and of long names) on stdout, as GBK on request.
+  void Utf8Line(const std::string& utf8Line) const;
   // Text that is already UTF-8 (JSON) on stdout.
   static void Utf8(const std::string& text);
   // "dravik-cli: what: reason" on stderr.

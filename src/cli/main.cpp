@@ -2,10 +2,12 @@
 // Exit status: 0 success, 1 the operation failed, 2 a usage error.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "cli/AuthorCommands.h"
 #include "cli/CliOutput.h"
 #include "cli/DiskCommands.h"
 #include "cli/ExtractCommand.h"
@@ -82,6 +84,33 @@ int CommandSave(TFloppyImg& image, const std::string& path, const std::string& o
   return status;
 }
 
+// The words that attrib takes for changes (+R -H ...) look like options to the parser, "-h" aside,
+// which stays the help: they are moved behind a "--", where every word is a positional argument.
+void SeparateAttributeChanges(std::vector<std::string>& arguments) {
+  auto attrib = arguments.begin() + 1;
+  // The command is the first word that is neither an option nor the value of --encoding.
+  while (attrib != arguments.end() && ((*attrib)[0] == '-' || attrib[-1] == "--encoding")) {
+    if (*attrib == "--") return;
+    ++attrib;
+  }
+  if (attrib == arguments.end() || *attrib != "attrib") return;
+  std::vector<std::string> changes;
+  for (auto word = attrib + 1; word != arguments.end();) {
+    if (*word == "--") break;
+    const bool change = word->size() == 2 && ((*word)[0] == '+' || (*word)[0] == '-') &&
+                        std::string("RHSArsa").find((*word)[1]) != std::string::npos;
+    if (change) {
+      changes.push_back(*word);
+      word = arguments.erase(word);
+    } else {
+      ++word;
+    }
+  }
+  if (changes.empty()) return;
+  if (std::find(attrib, arguments.end(), "--") == arguments.end()) arguments.push_back("--");
+  arguments.insert(arguments.end(), changes.begin(), changes.end());
+}
+
 int Run(int argc, char** argv) {
   FailOversizedWrites();
   CLI::App app{"Dravik: floppy disk images at the level of tracks and sectors", "dravik-cli"};
@@ -146,14 +175,62 @@ int Run(int argc, char** argv) {
   bool noVerify = false;
   write->add_flag("--no-verify", noVerify, "Do not read the written sectors back");
 
+  TAuthorOptions author;
+  CLI::App* newImage = app.add_subcommand("new", "Make a blank formatted image of a PC floppy size");
+  newImage->add_option("IMAGE", author.image, "New image file")->required();
+  newImage->add_option("--size", author.sizeKb, "Size in KB: 160, 180, 320, 360, 720, 1200, 1440 (default), 1680 or 2880")
+      ->check(CLI::IsMember({160, 180, 320, 360, 720, 1200, 1440, 1680, 2880}));
+  newImage->add_option("--label", author.label, "Volume label (11 characters at most, GBK)");
+  newImage->add_flag("--force", author.force, "Replace IMAGE when it exists");
+  const std::string damagedHelp = "Change the image even when it is damaged (chains crossed or looping, FAT copies that differ, bad sectors in its map)";
+  CLI::App* add = app.add_subcommand("add", "Copy files and folders into an image");
+  add->add_option("IMAGE", author.image, "Image file")->required();
+  add->add_option("SOURCE", author.sources, "Files and folders to copy in, with everything below them")->required();
+  add->add_option("--to", author.folder, "Folder in the image to copy into (default the root)");
+  add->add_flag("--force", author.force, "Replace files of the same names; change the image even when it is damaged");
+  CLI::App* mkdir = app.add_subcommand("mkdir", "Make a folder in an image");
+  mkdir->add_option("IMAGE", author.image, "Image file")->required();
+  mkdir->add_option("PATH", author.path, "The new folder, its parent folders existing (\\DOCS\\OLD)")->required();
+  mkdir->add_flag("--force", author.force, damagedHelp);
+  CLI::App* remove = app.add_subcommand("delete", "Delete a file or folder of an image as DOS does");
+  remove->add_option("IMAGE", author.image, "Image file")->required();
+  remove->add_option("PATH", author.path, "The file or folder in the image")->required();
+  remove->add_flag("-r,--recursive", author.recursive, "Delete a folder with everything in it");
+  remove->add_flag("--force", author.force, damagedHelp);
+  CLI::App* rename = app.add_subcommand("rename", "Give a file or folder of an image a new name in its folder");
+  rename->add_option("IMAGE", author.image, "Image file")->required();
+  rename->add_option("PATH", author.path, "The file or folder in the image")->required();
+  rename->add_option("NEWNAME", author.target, "Its new name (a name, not a path)")->required();
+  rename->add_flag("--force", author.force, damagedHelp);
+  CLI::App* move = app.add_subcommand("move", "Move a file or folder of an image into another folder of it");
+  move->add_option("IMAGE", author.image, "Image file")->required();
+  move->add_option("PATH", author.path, "The file or folder in the image")->required();
+  move->add_option("TARGET", author.target, "A folder to move into, or the new path")->required();
+  move->add_flag("--force", author.force, damagedHelp);
+  CLI::App* attrib = app.add_subcommand("attrib", "Set (+) or clear (-) the attributes R, H, S and A of a file or folder of an image");
+  attrib->add_option("IMAGE", author.image, "Image file")->required();
+  attrib->add_option("PATH", author.path, "The file or folder in the image")->required();
+  attrib->add_option("CHANGE", author.changes, "+R -R +H -H +S -S +A -A: read-only, hidden, system, archive")->required();
+  attrib->add_flag("--force", author.force, damagedHelp);
+  CLI::App* label = app.add_subcommand("label", "Print, set or remove the volume label of an image");
+  label->add_option("IMAGE", author.image, "Image file")->required();
+  label->add_option("TEXT", author.label, "The new label (without it and --clear: print the label)");
+  label->add_flag("--clear", author.clearLabel, "Remove the label");
+  label->add_flag("--force", author.force, damagedHelp);
+
   try {
     // The arguments as UTF-8, the core's path encoding, on every system.
     std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    SeparateAttributeChanges(arguments);
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
     // Said of a resume only; its help names that instead of CLI11's "Needs:" column.
     if (disk.sameDisk && !disk.resume) throw CLI::RequiresError("--same-disk", "--resume");
+    author.labelGiven = label->count("TEXT") > 0;
+    if (author.labelGiven && author.clearLabel) throw CLI::ExcludesError("--clear", "TEXT");
+    if (std::string wrong; attrib->parsed() && !CheckAttributeChanges(author.changes, wrong))
+      throw CLI::ValidationError("CHANGE", "\"" + wrong + "\" is none of +R -R +H -H +S -S +A -A");
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
     return code == static_cast<int>(CLI::ExitCodes::Success) ? ExitOk : ExitUsage;
@@ -162,6 +239,15 @@ int Run(int argc, char** argv) {
   // GBK bytes are for a console that shows GBK (code page 936): its code page stays as it is.
   if (encoding != "gbk") ShowOutputAsUtf8();
   TCliOutput out(encoding == "gbk" ? TTextEncoding::Gbk : TTextEncoding::Utf8);
+  // The changes of images need no session and no working folder of their own.
+  if (newImage->parsed()) return CommandNew(out, author);
+  if (add->parsed()) return CommandAdd(out, author);
+  if (mkdir->parsed()) return CommandMakeFolder(out, author);
+  if (remove->parsed()) return CommandDelete(out, author);
+  if (rename->parsed()) return CommandRename(out, author);
+  if (move->parsed()) return CommandMove(out, author);
+  if (attrib->parsed()) return CommandAttrib(out, author);
+  if (label->parsed()) return CommandLabel(out, author);
   TFloppyImg image;
   if (!image.WorkDirError.empty()) {
     TCliOutput::Error("working folder", image.WorkDirError);

@@ -1,10 +1,17 @@
-// The 32-byte FAT directory entry as this reader sees it: named offsets of every field it reads,
-// the 8.3 name and the long-name run.
+// The 32-byte FAT directory entry, read and written: named offsets of every field, of the 8.3
+// entry and of a long-name entry, the 8.3 name and the long-name run.
 #include "fat/DirEntry.h"
 
 namespace dravik {
 
 const uint8_t LongNameUnitOffsets[LongNameUnitsPerEntry] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+void StoreEntryName(uint8_t* entry, std::string_view name11) {
+  for (size_t i = 0; i < ShortNameBytes; ++i) {
+    const auto c = i < name11.size() ? static_cast<uint8_t>(name11[i]) : uint8_t{' '};
+    entry[DirEntryField::Name + i] = (i == 0 && c == EntryDeleted) ? EntryKanjiE5 : c;
+  }
+}
 
 std::string ShortName(const uint8_t* entry) {
   std::string name;

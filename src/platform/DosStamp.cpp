@@ -1,5 +1,5 @@
 // DOS stamps (date in the high 16 bits, time in the low 16 bits, local time): their parts,
-// whether they name a real moment, and that moment as a system time.
+// whether they name a real moment, that moment as a system time, and the stamp of a local time.
 #include "platform/DosStamp.h"
 
 namespace dravik {
@@ -40,6 +40,19 @@ bool DosStampToTime(uint32_t stamp, timespec& time) {
   time.tv_sec = seconds;
   time.tv_nsec = 0;
   return true;
+}
+
+uint32_t DosStampOfLocalTime(const std::tm& local) {
+  constexpr uint32_t FirstStamp = (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
+  constexpr uint32_t LastStamp = (127u << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u);
+  const int year = local.tm_year + 1900;
+  if (year < 1980) return FirstStamp;
+  if (year > 2107) return LastStamp;
+  const uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  // A leap second (tm_sec 60) stays within the minute.
+  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  const uint32_t time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | second / 2);
+  return date << 16 | time;
 }
 
 }  // namespace dravik

@@ -1,5 +1,5 @@
 // DOS stamps (date in the high 16 bits, time in the low 16 bits, local time): their parts,
-// whether they name a real moment, and that moment as a system time.
+// whether they name a real moment, that moment as a system time, and the stamp of a local time.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,10 @@ bool IsRealDate(const TDateParts& parts);
 
 // The moment a real local date and time names; false for any other stamp.
 bool DosStampToTime(uint32_t stamp, timespec& time);
+
+// The stamp of a local date and time (std::tm as localtime gives it; odd seconds round down, as
+// FAT keeps two-second steps). A time before 1980 gives the first stamp FAT can hold, one after
+// 2107 the last: a file keeps a real date either way.
+uint32_t DosStampOfLocalTime(const std::tm& local);
 
 }  // namespace dravik

@@ -2,30 +2,23 @@
 // medium's size can tell, the first FAT mended from the second copy, and the tree read again.
 #include "rescue/DamageVolume.h"
 
-#include <array>
+#include <cstring>
 
+#include "author/DiskFormats.h"
 #include "fat/DirEntry.h"
 
 namespace dravik {
 namespace {
 
-constexpr TBootParams Format(uint8_t sectorsPerCluster, uint16_t rootEntries, uint16_t sectors, uint8_t media,
-                             uint16_t sectorsPerFat, uint16_t sectorsPerTrack, uint16_t heads) {
-  return {512, sectorsPerCluster, 1, 2, rootEntries, sectors, media, sectorsPerFat, sectorsPerTrack, heads,
-          0,   sectors,           0, 0, 0x29,        0,       {},    {}};
+// A format's boot parameters as the layout of a disk whose boot sector was not read: its label
+// and file system type are not known, and both sector counts hold the size.
+TBootParams LayoutOnly(const TDiskFormat& format) {
+  TBootParams boot = format.Boot;
+  boot.SectorCount = boot.TotalSectors;
+  std::memset(boot.VolumeLabel, 0, sizeof boot.VolumeLabel);
+  std::memset(boot.FileSystemType, 0, sizeof boot.FileSystemType);
+  return boot;
 }
-
-// The formats of DOS floppy disks, each told apart by its size and media byte.
-constexpr std::array<TBootParams, 8> StandardFormats = {
-    Format(1, 64, 320, 0xFE, 1, 8, 1),     // 160 KB
-    Format(1, 64, 360, 0xFC, 2, 9, 1),     // 180 KB
-    Format(2, 112, 640, 0xFF, 1, 8, 2),    // 320 KB
-    Format(2, 112, 720, 0xFD, 2, 9, 2),    // 360 KB
-    Format(2, 112, 1440, 0xF9, 3, 9, 2),   // 720 KB
-    Format(1, 224, 2400, 0xF9, 7, 15, 2),  // 1.2 MB
-    Format(1, 224, 2880, 0xF0, 9, 18, 2),  // 1.44 MB
-    Format(2, 240, 5760, 0xF0, 9, 36, 2),  // 2.88 MB
-};
 
 bool SoundAt(const SectorStates& states, uint64_t sector) {
   return sector < states.size() && IsSoundState(states[sector]);
@@ -39,13 +32,14 @@ bool StartsFat(THandle image, const SectorStates& states, uint64_t sector, uint8
 }
 
 // The format that a good first or second FAT copy tells, for the medium's size.
-const TBootParams* FormatByMediaByte(THandle image, const SectorStates& states) {
-  for (const TBootParams& format : StandardFormats) {
+const TDiskFormat* FormatByMediaByte(THandle image, const SectorStates& states) {
+  for (const TDiskFormat& disk : DiskFormats()) {
+    const TBootParams& format = disk.Boot;
     if (format.TotalSectors != states.size()) continue;
     const uint64_t fat1 = format.ReservedSectors;
     if (StartsFat(image, states, fat1, format.MediaDescriptor) ||
         StartsFat(image, states, fat1 + format.SectorsPerFat, format.MediaDescriptor))
-      return &format;
+      return &disk;
   }
   return nullptr;
 }
@@ -93,7 +87,7 @@ TDamageReport FindDamageOnVolume(TFloppyImg& Image, const SectorStates& States) 
   TVolumeLayout layout = LayoutOf(Image);
   bool changed = false;
   if (!States.empty() && !IsSoundState(States[0])) {
-    const TBootParams* format = FormatByMediaByte(Image.ImageHandle, States);
+    const TDiskFormat* format = FormatByMediaByte(Image.ImageHandle, States);
     if (format == nullptr) {
       // Whatever sector 0 holds now was not read from the disk: no tree is built on it.
       Image.Fat.clear();
@@ -101,10 +95,10 @@ TDamageReport FindDamageOnVolume(TFloppyImg& Image, const SectorStates& States) 
       Image.Root->Attr = AttrDirectory;
       return FindDamage(Image, States);
     }
-    UseBootParams(Image, *format);
+    UseBootParams(Image, LayoutOnly(*format));
     layout = LayoutOf(Image);
     layout.Source = LayoutSource::MediaByte;
-    layout.Media = format->MediaDescriptor;
+    layout.Media = format->Boot.MediaDescriptor;
     changed = true;
   }
   const std::vector<uint32_t> mended = MendFirstFat(Image, layout, States);

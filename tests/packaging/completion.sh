@@ -48,6 +48,13 @@ expect "" _dravik_cli dravik-cli read --passes ''
 expect "folder" _dravik_cli dravik-cli list --encoding gbk disk.img --map f
 expect "disk.img folder other.IMA" _dravik_cli dravik-cli damage --json ''
 expect "disk.img folder other.IMA" _dravik_cli dravik-cli save --force disk.img ''
+expect "1200 1440 160 1680 180 2880 320 360 720" _dravik_cli dravik-cli new disk.img --size ''
+expect "disk.img folder other.IMA" _dravik_cli dravik-cli add disk.img folder other.IMA ''
+expect "" _dravik_cli dravik-cli add disk.img --to ''
+expect "" _dravik_cli dravik-cli rename disk.img '\\OLD.TXT' ''
+expect "+A +H +R +S" _dravik_cli dravik-cli attrib disk.img '\\OLD.TXT' -R +
+expect "--encoding --force --help --version -A -H -R -S -h" _dravik_cli dravik-cli attrib disk.img '\\OLD.TXT' -
+expect "--clear --encoding --force --help --version -h" _dravik_cli dravik-cli label disk.img -
 expect "A: B: disk.img folder other.IMA" _dravik dravik ''
 expect "--version" _dravik dravik -
 expect "" _dravik dravik disk.img ''
