@@ -2,11 +2,14 @@
 // one - kept apart from any toolkit so that every host of the window runs the same steps.
 #include "app/ImageAuthoring.h"
 
+#include <optional>
+
 #include "author/BlankImage.h"
 #include "author/DiskFormats.h"
 #include "author/ImageChange.h"
 #include "author/Volume.h"
 #include "author/VolumeEdit.h"
+#include "platform/ImageLock.h"
 #include "platform/SourceFiles.h"
 
 namespace dravik {
@@ -45,8 +48,11 @@ TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::stri
                        const std::function<bool(const std::string& damage)>& confirmDamage) {
   TAddToImage result;
   TVolume volume;
-  const std::string refusal = LoadImageForChange(imagePath, false, volume);
-  if (!refusal.empty()) {
+  // Held from reading the image to putting the new one in its place, but not while the user
+  // thinks about a damaged image: a change from elsewhere meanwhile need not wait for the answer.
+  std::optional<TImageLock> lock(std::in_place, imagePath);
+  if (const std::string refusal = LoadImageForChange(imagePath, false, volume); !refusal.empty()) {
+    lock.reset();
     // What only force lets through is damage, which the user may accept; any other refusal stands.
     if (!LoadImageForChange(imagePath, true, volume).empty()) {
       result.Error = refusal;
@@ -55,6 +61,11 @@ TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::stri
     if (!confirmDamage || !confirmDamage(refusal)) {
       result.Error = refusal;
       result.Declined = true;
+      return result;
+    }
+    lock.emplace(imagePath);
+    if (std::string error = LoadImageForChange(imagePath, true, volume); !error.empty()) {
+      result.Error = error;
       return result;
     }
   }
@@ -69,7 +80,7 @@ TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::stri
     }
     error = AddSource(volume, "", source, false);
     if (!error.empty()) {
-      result.Error = error;
+      result.Error = path + ": " + error;
       return result;
     }
     added.push_back(Summary(source));
