@@ -120,7 +120,8 @@ TEST_F(BlankImageTest, LongNameChecksumIsTheOneMtoolsWrites) {
   ASSERT_EQ(run, 2u);
   const uint8_t* shortEntry = entry + run * DirEntrySize;
   const TShortName name(reinterpret_cast<const char*>(shortEntry), ShortNameBytes);
-  for (size_t k = 0; k < run; ++k) EXPECT_EQ(entry[k * DirEntrySize + LongEntryField::Checksum], LongNameChecksum(name));
+  for (size_t k = 0; k < run; ++k)
+    EXPECT_EQ(entry[k * DirEntrySize + LongEntryField::Checksum], LongNameChecksum(name));
 }
 
 TEST(VolumeSerial, TwoSerialsMadeTogetherDiffer) { EXPECT_NE(NewVolumeSerial(), NewVolumeSerial()); }
