@@ -82,11 +82,12 @@ std::string TAddPlan::Plan(const std::string& folderPath, const TSourceEntry& so
 std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent, const std::string& parentText,
                                 bool replace, std::vector<std::pair<const TSourceEntry*, TFolderSlots*>>& pending,
                                 std::vector<std::string>& pendingTexts) {
-  const TNaming naming = NameEntry(source.Name, [&parent](const TShortName& name) { return ShortNameTaken(parent, name); });
-  const std::string text = JoinText(parentText, naming.LongName.empty() ? source.Name : Utf16ToUtf8(naming.LongName));
-  if (!naming.Error.empty()) return text + ": " + naming.Error;
+  // The name as Windows keeps it decides the clash; the short name is made only for a new entry.
+  const TNaming checked = NameEntry(source.Name, [](const TShortName&) { return false; });
+  const std::string text = JoinText(parentText, checked.LongName.empty() ? source.Name : Utf16ToUtf8(checked.LongName));
+  if (!checked.Error.empty()) return text + ": " + checked.Error;
   TPlannedAdd add{TAddKind::NewFile, &source, &parent};
-  const size_t existing = FindEntry(parent, Utf16ToUtf8(naming.LongName));
+  const size_t existing = FindEntry(parent, Utf16ToUtf8(checked.LongName));
   if (existing != SIZE_MAX) {
     TFolderEntry& found = parent.Entries[existing];
     if (found.Planned) return text + ": another name added here differs from it only in case";
@@ -108,6 +109,8 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
       dataClusters_ += ClustersFor(volume_, source.Data.size());
     }
   } else {
+    const TNaming naming = NameEntry(source.Name, [&parent](const TShortName& name) { return ShortNameTaken(parent, name); });
+    if (!naming.Error.empty()) return text + ": " + naming.Error;
     std::u16string stored = naming.NeedsLongName ? naming.LongName : std::u16string();
     const uint32_t count = naming.NeedsLongName ? SlotsForName(stored) : 1;
     uint32_t first = 0;

@@ -84,13 +84,15 @@ std::string MoveEntry(TVolume& volume, const std::string& from, const std::strin
 
   // The moved entry gives up its short name: in its own folder it may take the same one again.
   TFolderSlots& folder = target.Folder;
+  const TNaming checked = NameEntry(target.Name, [](const TShortName&) { return false; });
+  if (!checked.Error.empty()) return toText + ": " + checked.Error;
+  const size_t clash = FindEntry(folder, Utf16ToUtf8(checked.LongName));
+  if (clash != SIZE_MAX && !(sameFolder && folder.Entries[clash].ShortSlot == moved.ShortSlot))
+    return toText + ": already in the image";
   const TNaming naming = NameEntry(target.Name, [&](const TShortName& name) {
     return ShortNameTaken(folder, name) && !(sameFolder && SameShortName(name, moved.Name11));
   });
   if (!naming.Error.empty()) return toText + ": " + naming.Error;
-  const size_t clash = FindEntry(folder, Utf16ToUtf8(naming.LongName));
-  if (clash != SIZE_MAX && !(sameFolder && folder.Entries[clash].ShortSlot == moved.ShortSlot))
-    return toText + ": already in the image";
   std::u16string longName = naming.NeedsLongName ? naming.LongName : std::u16string();
   const uint32_t count = naming.NeedsLongName ? SlotsForName(longName) : 1;
   uint32_t first = 0;
