@@ -250,6 +250,7 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
   TVolume base = testing::BlankVolume(720);
   ASSERT_EQ(AddSource(base, "", FolderSource("Dir", {FileSource("inside.txt", "i"), FolderSource("Sub", {})}), false), "");
   ASSERT_EQ(AddSource(base, "", FileSource("A.TXT", "a"), false), "");
+  ASSERT_EQ(AddSource(base, "", FileSource("Program Files", ""), false), "");
 
   std::vector<TSourceEntry> tooMuch;
   for (int i = 0; i < 10; ++i) tooMuch.push_back(FileSource("part" + std::to_string(i), Bytes(20000, 'p')));
@@ -276,6 +277,8 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
        "only in case"},
       {"file onto folder even when replacing", &base,
        [](TVolume& v) { return AddSource(v, "", FileSource("dir", ""), true); }, "folder of that name"},
+      {"a long name's short name", &base, [](TVolume& v) { return AddSource(v, "", FileSource("progra~1", ""), false); },
+       "already"},
       {"no name left", &base, [](TVolume& v) { return AddSource(v, "", FileSource("...", ""), false); }, ""},
       {"mkdir over a file", &base, [](TVolume& v) { return MakeFolder(v, "a.txt", 0); }, "already"},
       {"mkdir under a missing folder", &base, [](TVolume& v) { return MakeFolder(v, "no\\new", 0); }, "no such folder"},
