@@ -59,7 +59,8 @@ void TForm1::ButtonNewImgClick() {
   dialog.CheckText = [&labelBytes](const QString& label) {
     labelBytes.clear();
     if (label.isEmpty()) return QString();
-    return QString::fromUtf8(CheckVolumeLabel(label.toStdString(), labelBytes));
+    const std::string fault = CheckVolumeLabel(label.toStdString(), labelBytes);
+    return fault.empty() ? QString() : BadLabelText(QString::fromUtf8(fault));
   };
   if (!dialog.Execute() || dialog.Chosen < 0) return;
   const uint16_t sizeKb = sizes[static_cast<size_t>(dialog.Chosen)];

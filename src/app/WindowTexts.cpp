@@ -64,6 +64,8 @@ QString NewImageSizePrompt() { return QString::fromUtf8("选择软盘容量:"); 
 
 QString NewImageLabelPrompt() { return QString::fromUtf8("卷标(可不填):"); }
 
+QString BadLabelText(const QString& Reason) { return QString::fromUtf8("卷标不能使用: ") + Reason; }
+
 QString NewImageDoneLine(uint16_t SizeKb) { return QString::fromUtf8("已新建空白镜像 ") + DiskSizeText(SizeKb); }
 
 QString NewImageFailedLine(const QString& Reason) { return QString::fromUtf8("新建镜像失败: ") + Reason; }

@@ -18,6 +18,7 @@ QString DiskSizeText(uint16_t SizeKb);
 QString NewImageCaption();
 QString NewImageSizePrompt();
 QString NewImageLabelPrompt();
+QString BadLabelText(const QString& Reason);
 QString NewImageDoneLine(uint16_t SizeKb);
 QString NewImageFailedLine(const QString& Reason);
 

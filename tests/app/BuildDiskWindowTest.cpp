@@ -215,7 +215,7 @@ TEST_F(BuildDiskWindowTest, TheNewImageDialogChecksTheLabelAsksBeforeReplacingAn
   });
   form->ButtonNewImgClick();
   EXPECT_TRUE(stillOpen);
-  EXPECT_FALSE(fault.isEmpty());
+  EXPECT_TRUE(fault.startsWith(U("卷标不能使用: "))) << fault.toStdString();
   EXPECT_EQ(saveAsked_, 0) << "cancelled before the file chooser";
 
   // An existing file: kept when the question is answered 取消, replaced on 确定.
@@ -403,7 +403,7 @@ TEST_F(BuildDiskWindowTest, NothingChangesTheImageWhileATransferRuns) {
 
 TEST(WindowTextsTest, TheTextsOfBuildingDisksAreGbk) {
   QStringList texts{NewImageCaption(), NewImageSizePrompt(), NewImageLabelPrompt(), DropQuestion(), DropAddButton(),
-                    DropOpenButton(), DamagedImageQuestion("x"), AddedFileLine("x", 1), AddedFolderLine("x", 1, 2),
+                    DropOpenButton(), BadLabelText("x"), DamagedImageQuestion("x"), AddedFileLine("x", 1), AddedFolderLine("x", 1, 2),
                     AddFailedLine("x"), NewImageDoneLine(1440), NewImageFailedLine("x")};
   for (const TDiskFormat& format : DiskFormats()) texts << DiskSizeText(format.SizeKb);
   for (const QString& text : texts) {
