@@ -60,7 +60,6 @@ TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::stri
     }
     if (!confirmDamage || !confirmDamage(refusal)) {
       result.Error = refusal;
-      result.Declined = true;
       return result;
     }
     lock.emplace(imagePath);

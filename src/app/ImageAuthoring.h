@@ -23,9 +23,9 @@ struct TAddedSource {
 };
 
 struct TAddToImage {
-  // Empty when every source went in; else the reason in one line, and the image is as it was.
+  // Empty when every source went in; else the reason in one line (the damage, when the user did
+  // not want to change a damaged image), and the image is as it was.
   std::string Error;
-  bool Declined = false;  // the image is damaged and the user did not want to go on
   std::vector<TAddedSource> Added;
 };
 
