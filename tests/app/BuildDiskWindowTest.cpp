@@ -18,7 +18,6 @@
 #include "app/Unit1.h"
 #include "app/WindowTexts.h"
 #include "author/DiskFormats.h"
-#include "fixtures/SampleDisk.h"
 #include "fixtures/SimulatedDrive.h"
 #include "platform/GbkText.h"
 #include "skin/KvInfoDlg.h"
@@ -153,6 +152,13 @@ TEST_F(BuildDiskWindowTest, TheNewImageCommandMakesACleanImageAndOpensIt) {
       {1680, "", nullptr},
       {2880, "中文盘", nullptr},
   };
+  {
+    // The command's control sits in the caption bar beside the sector map's and the help button.
+    auto form = Window({});
+    EXPECT_TRUE(form->ButtonNewImg->toolTip().startsWith(U("新建镜像")));
+    EXPECT_EQ(form->ButtonNewImg->geometry().right() + 3, form->ButtonSectorMap->x());
+    EXPECT_EQ(form->ButtonNewImg->y(), form->ButtonSectorMap->y());
+  }
   for (const Case& c : cases) {
     auto form = Window({});
     const std::string name = "new-" + std::to_string(c.sizeKb);
