@@ -162,6 +162,8 @@ size_t IndexEntry(TFolderSlots& folder, TFolderEntry entry) {
 }
 
 size_t FindEntry(const TFolderSlots& folder, std::string_view utf8Name) {
+  // Windows looks names up without their trailing dots and blanks, as it stores them.
+  while (!utf8Name.empty() && (utf8Name.back() == '.' || utf8Name.back() == ' ')) utf8Name.remove_suffix(1);
   if (auto it = folder.ByLongName.find(FoldLongName(Utf16Of(utf8Name))); it != folder.ByLongName.end()) return it->second;
   // An 8.3 name also stands for the long name of an entry that has none.
   if (auto it = folder.ByShortName.find(FoldShortName(Utf8ToGbk(utf8Name))); it != folder.ByShortName.end())

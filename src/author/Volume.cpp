@@ -44,7 +44,8 @@ std::string OpenVolume(std::vector<uint8_t> bytes, TVolume& volume) {
   if (clusters == 0) return "no room for a data cluster";
   if (clusters >= Fat12ClusterLimit) return std::to_string(clusters) + " clusters: not a FAT12 volume";
   // Every cluster's entry must lie in a FAT copy.
-  if ((clusters + FirstDataCluster) * 3 / 2 + 1 >= fatBytes) return "the FAT is too small for the volume's clusters";
+  const uint64_t lastCluster = clusters + FirstDataCluster - 1;
+  if (lastCluster * 3 / 2 + 1 >= fatBytes) return "the FAT is too small for the volume's clusters";
 
   volume.Bytes = std::move(bytes);
   volume.Boot = boot;
