@@ -93,7 +93,7 @@ TEST_F(VolumeEditTest, FilesTakeContiguousClustersInAscendingOrderWithSlackZeroe
   EXPECT_EQ(FatEntry(volume, 3), EndOfChain);
   EXPECT_EQ(loaded.at("TWO.BIN").firstCluster, 4);
   const uint8_t* slack = volume.Bytes.data() + volume.DataOffset + 1500;
-  EXPECT_EQ(std::count(slack, slack + 2 * volume.ClusterBytes - 1500, 0), 2 * volume.ClusterBytes - 1500);
+  EXPECT_EQ(static_cast<size_t>(std::count(slack, slack + 2 * volume.ClusterBytes - 1500, 0)), 2 * volume.ClusterBytes - 1500);
   // Both FAT copies alike.
   const size_t fatBytes = volume.Boot.SectorsPerFat * SectorBytes;
   EXPECT_EQ(std::memcmp(volume.Bytes.data() + volume.FatOffset, volume.Bytes.data() + volume.FatOffset + fatBytes, fatBytes), 0);
@@ -165,7 +165,8 @@ TEST_F(VolumeEditTest, NewFolderHasDotEntriesAndTheRestOfItsClusterZeroed) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(topData + DirEntrySize), 11), "..         ");
   EXPECT_EQ(LoadLe16(topData + DirEntrySize + DirEntryField::FirstCluster), 0);  // the root
   EXPECT_EQ(LoadLe16(subData + DirEntrySize + DirEntryField::FirstCluster), top);
-  EXPECT_EQ(std::count(subData + 2 * DirEntrySize, subData + volume.ClusterBytes, 0), volume.ClusterBytes - 2 * DirEntrySize);
+  EXPECT_EQ(static_cast<size_t>(std::count(subData + 2 * DirEntrySize, subData + volume.ClusterBytes, 0)),
+            volume.ClusterBytes - 2 * DirEntrySize);
 }
 
 TEST_F(VolumeEditTest, DeleteMarksTheRunAndFreesTheClusters) {
