@@ -155,7 +155,7 @@ std::string ReadFolder(const TVolume& volume, uint16_t firstCluster, TFolderSlot
 size_t IndexEntry(TFolderSlots& folder, TFolderEntry entry) {
   const size_t index = folder.Entries.size();
   if (!entry.LongName.empty()) folder.ByLongName.emplace(FoldLongName(entry.LongName), index);
-  folder.ByShortName.emplace(FoldShortName(entry.ShortName), index);
+  folder.ByShortName.emplace(FoldLongName(Utf16Of(GbkToUtf8(entry.ShortName))), index);
   folder.TakenShortNames.insert(TakenKey(entry.Name11));
   folder.Entries.push_back(std::move(entry));
   return index;
@@ -164,10 +164,10 @@ size_t IndexEntry(TFolderSlots& folder, TFolderEntry entry) {
 size_t FindEntry(const TFolderSlots& folder, std::string_view utf8Name) {
   // Windows looks names up without their trailing dots and blanks, as it stores them.
   while (!utf8Name.empty() && (utf8Name.back() == '.' || utf8Name.back() == ' ')) utf8Name.remove_suffix(1);
-  if (auto it = folder.ByLongName.find(FoldLongName(Utf16Of(utf8Name))); it != folder.ByLongName.end()) return it->second;
-  // An 8.3 name also stands for the long name of an entry that has none.
-  if (auto it = folder.ByShortName.find(FoldShortName(Utf8ToGbk(utf8Name))); it != folder.ByShortName.end())
-    return it->second;
+  const std::u16string key = FoldLongName(Utf16Of(utf8Name));
+  if (auto it = folder.ByLongName.find(key); it != folder.ByLongName.end()) return it->second;
+  // An 8.3 name also names its entry, and stands for the long name of an entry that has none.
+  if (auto it = folder.ByShortName.find(key); it != folder.ByShortName.end()) return it->second;
   return SIZE_MAX;
 }
 

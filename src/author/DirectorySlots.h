@@ -54,7 +54,7 @@ struct TFolderSlots {
   // For each run length, the first deleted run that may still be long enough: runs only shrink.
   std::array<size_t, MaxRunSlots + 1> RunCursor{};
   std::unordered_map<std::u16string, size_t> ByLongName;  // folded long name -> entry
-  std::unordered_map<std::string, size_t> ByShortName;    // folded "NAME.EXT" -> entry
+  std::unordered_map<std::u16string, size_t> ByShortName; // folded "NAME.EXT" (from GBK) -> entry
   std::unordered_set<std::string> TakenShortNames;        // folded 11 name bytes
 };
 

@@ -323,5 +323,57 @@ TEST_F(VolumeEditTest, ReplaceGivesTheFileNewContentUnderItsOldEntryAndMergesFol
   EXPECT_EQ(FreeClusterCount(volume), freeBefore + 3 - 1 - 1);  // 3000 bytes took 3 clusters; 2 new files 1 each
 }
 
+TEST_F(VolumeEditTest, NamesMatchIgnoringCaseBeyondAsciiAndAGbkNameOpeningWithE5) {
+  TVolume volume = testing::BlankVolume(1440);
+  ASSERT_EQ(AddSource(volume, "", FileSource("Ärger.txt", "a"), false), "");
+  ASSERT_EQ(AddSource(volume, "", FileSource("Файл", "b"), false), "");
+  ASSERT_EQ(AddSource(volume, "", FileSource("Ωmega", "c"), false), "");
+  // 妃 is E5 FA in GBK: the short name's first byte is stored as 05 and must still be found.
+  ASSERT_EQ(AddSource(volume, "", FileSource("妃子", "d"), false), "");
+  const uint8_t* root = volume.Bytes.data() + volume.RootOffset;
+  size_t slot = 0;
+  while (root[slot * DirEntrySize + DirEntryField::Attr] == AttrLongName || root[slot * DirEntrySize] != EntryKanjiE5) ++slot;
+  EXPECT_EQ(static_cast<uint8_t>(root[slot * DirEntrySize + 1]), 0xFA);
+  EXPECT_NE(AddSource(volume, "", FileSource("ärger.TXT", ""), false).find("already"), std::string::npos);
+  EXPECT_NE(AddSource(volume, "", FileSource("файл", ""), false).find("already"), std::string::npos);
+  EXPECT_NE(AddSource(volume, "", FileSource("ωMEGA", ""), false).find("already"), std::string::npos);
+  EXPECT_NE(AddSource(volume, "", FileSource("妃子", ""), false).find("already"), std::string::npos);
+  EXPECT_EQ(DeleteEntry(volume, "ÄRGER.TXT", false), "");
+  EXPECT_EQ(MoveEntry(volume, "ФАЙЛ", "ΩMEGA"), "\\ΩMEGA: already in the image");
+  EXPECT_EQ(DeleteEntry(volume, "妃子", false), "");
+  EXPECT_EQ(root[slot * DirEntrySize], EntryDeleted);
+  // Our loader shows only the CJK ideographs of a long name beyond Latin-1: mtools reads the rest.
+  const std::string path = SaveChecked(volume);
+  EXPECT_EQ(testing::LoadedTree(path).size(), 2u);
+  if (!testing::HaveOracles()) return;
+  const auto files = testing::MtoolsFiles(path, dir_);
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.count("Ωmega"), 1u);
+}
+
+// Entries that mtools wrote (its long-name runs, its folders) are found, changed and deleted.
+TEST_F(VolumeEditTest, ChangesToAnImageMtoolsWrote) {
+  if (!testing::HaveOracles()) GTEST_SKIP() << "mtools and dosfstools are needed (test.sh installs them)";
+  const std::string path = dir_ / "mtools.img";
+  ASSERT_EQ(testing::RunCommand({"mformat", "-C", "-f", "720", "-i", path, "::"}).exitCode, 0);
+  ASSERT_EQ(testing::RunCommand({"mmd", "-i", path, "::/Their Folder", "::/Their Folder/Inner"}).exitCode, 0);
+  const std::string local = dir_ / "A file mtools copied.text";
+  testing::WriteFile(local, std::vector<uint8_t>(3000, 'm'));
+  ASSERT_EQ(testing::RunCommand({"mcopy", "-i", path, local, "::/Their Folder/Inner"}).exitCode, 0);
+  ASSERT_EQ(testing::RunCommand({"mcopy", "-i", path, local, "::/"}).exitCode, 0);
+  TVolume volume;
+  ASSERT_EQ(OpenVolume(testing::ReadFile(path), volume), "");
+  EXPECT_EQ(FindVolumeDamage(volume), "");
+  EXPECT_EQ(MoveEntry(volume, "their folder/inner/a FILE mtools copied.TEXT", "Their Folder/Moved out.text"), "");
+  EXPECT_EQ(DeleteEntry(volume, "A file mtools copied.text", false), "");
+  EXPECT_EQ(AddSource(volume, "Their Folder\\Inner", FileSource("ours.txt", "ours"), false), "");
+  EXPECT_EQ(MoveEntry(volume, "Their Folder/Inner", "/"), "");
+  const std::string changed = SaveChecked(volume);
+  const auto files = testing::MtoolsFiles(changed, dir_);
+  EXPECT_EQ(files.at("Their Folder/Moved out.text"), std::string(3000, 'm'));
+  EXPECT_EQ(files.at("Inner/ours.txt"), "ours");
+  EXPECT_EQ(files.size(), 4u);
+}
+
 }  // namespace
 }  // namespace dravik
