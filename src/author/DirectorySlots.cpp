@@ -75,7 +75,9 @@ struct TRunReader {
 
 bool TFolderEntry::IsFolder() const { return (Attr & AttrDirectory) != 0; }
 
-std::string TFolderEntry::DisplayName() const { return LongName.empty() ? GbkToUtf8(ShortName) : Utf16ToUtf8(LongName); }
+std::string TFolderEntry::DisplayName() const {
+  return LongName.empty() ? GbkToUtf8(ShortName) : Utf16ToUtf8(LongName);
+}
 
 uint8_t* SlotAt(TVolume& volume, const TFolderSlots& folder, uint32_t slot) {
   return const_cast<uint8_t*>(SlotAt(static_cast<const TVolume&>(volume), folder, slot));
@@ -104,7 +106,8 @@ std::string ReadFolder(const TVolume& volume, uint16_t firstCluster, TFolderSlot
     if (!FollowChain(volume, firstCluster, folder.Clusters))
       return "the cluster chain of a folder (from cluster " + std::to_string(firstCluster) + ") is damaged";
     folder.SlotCount = static_cast<uint32_t>(folder.Clusters.size()) * SlotsPerCluster(volume);
-    if (folder.SlotCount > MaxFolderSlots) return "a folder (from cluster " + std::to_string(firstCluster) + ") is too long";
+    if (folder.SlotCount > MaxFolderSlots)
+      return "a folder (from cluster " + std::to_string(firstCluster) + ") is too long";
   }
   folder.EndSlot = folder.SlotCount;
   TRunReader run;

@@ -18,7 +18,8 @@ std::string OpenVolume(std::vector<uint8_t> bytes, TVolume& volume) {
   if (bytes.size() < SectorBytes) return "too small for a boot sector";
   TBootParams boot{};
   CopyBootParams(boot, bytes.data());
-  if (boot.BytesPerSector != SectorBytes) return "sectors of " + std::to_string(boot.BytesPerSector) + " bytes, not 512";
+  if (boot.BytesPerSector != SectorBytes)
+    return "sectors of " + std::to_string(boot.BytesPerSector) + " bytes, not 512";
   if (boot.SectorsPerCluster == 0 || !std::has_single_bit(boot.SectorsPerCluster))
     return "sectors per cluster (" + std::to_string(boot.SectorsPerCluster) + ") not a power of two";
   if (boot.ReservedSectors == 0) return "no reserved sector for the boot sector";

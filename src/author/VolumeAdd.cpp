@@ -3,13 +3,13 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/Utf16Text.h"
 #include "author/ShortEntry.h"
 #include "author/ShortNames.h"
 #include "author/VolumeEdit.h"
 #include "author/VolumePaths.h"
 #include "fat/DirEntry.h"
 #include "fat/DirTreeNode.h"
+#include "platform/Utf16Text.h"
 
 namespace dravik {
 
@@ -93,7 +93,8 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
     if (found.Planned) return text + ": another name added here differs from it only in case";
     if (!replace) return text + ": already in the image";
     if (found.IsFolder() != source.IsFolder)
-      return text + (found.IsFolder() ? ": a folder of that name is in the image" : ": a file of that name is in the image");
+      return text +
+             (found.IsFolder() ? ": a folder of that name is in the image" : ": a file of that name is in the image");
     add.Entry = existing;
     if (found.IsFolder()) {
       add.Kind = TAddKind::MergeFolder;
@@ -109,7 +110,8 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
       dataClusters_ += ClustersFor(volume_, source.Data.size());
     }
   } else {
-    const TNaming naming = NameEntry(source.Name, [&parent](const TShortName& name) { return ShortNameTaken(parent, name); });
+    const TNaming naming =
+        NameEntry(source.Name, [&parent](const TShortName& name) { return ShortNameTaken(parent, name); });
     if (!naming.Error.empty()) return text + ": " + naming.Error;
     std::u16string stored = naming.NeedsLongName ? naming.LongName : std::u16string();
     const uint32_t count = naming.NeedsLongName ? SlotsForName(stored) : 1;
@@ -152,7 +154,8 @@ bool TAddPlan::WriteFile(const TPlannedAdd& add, uint16_t& first) {
   if (!cursor_.Take(volume_, ClustersFor(volume_, data.size()), 0, clusters)) return false;
   for (size_t i = 0; i < clusters.size(); ++i) {
     const size_t at = i * volume_.ClusterBytes;
-    std::memcpy(ClusterData(volume_, clusters[i]), data.data() + at, std::min<size_t>(volume_.ClusterBytes, data.size() - at));
+    std::memcpy(ClusterData(volume_, clusters[i]), data.data() + at,
+                std::min<size_t>(volume_.ClusterBytes, data.size() - at));
   }
   first = clusters.empty() ? 0 : clusters.front();
   return true;

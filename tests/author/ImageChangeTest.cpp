@@ -104,29 +104,38 @@ TEST(ImageChangeTest, DamagedVolumesAreRefusedUnlessForced) {
     const char* reason;
   };
   const std::vector<TCase> cases = {
-      {"cross-linked", [](fixtures::TFat12Builder& b) {
+      {"cross-linked",
+       [](fixtures::TFat12Builder& b) {
          const uint16_t first = b.AddFile(0, Entry("ONE     TXT", 600), std::string(600, '1'));
          b.AddEntry(0, Entry("TWO     TXT", 10, first));
-       }, "cross-linked"},
-      {"looping", [](fixtures::TFat12Builder& b) {
+       },
+       "cross-linked"},
+      {"looping",
+       [](fixtures::TFat12Builder& b) {
          const uint16_t first = b.AddFile(0, Entry("ONE     TXT", 1500), std::string(1500, '1'));
          b.SetFat(static_cast<uint16_t>(first + 2), first);
-       }, "loops"},
-      {"leaving the volume", [](fixtures::TFat12Builder& b) {
+       },
+       "loops"},
+      {"leaving the volume",
+       [](fixtures::TFat12Builder& b) {
          const uint16_t first = b.AddFile(0, Entry("ONE     TXT", 600), std::string(600, '1'));
          b.SetFat(first, 0xF00);
-       }, "outside the volume"},
-      {"into a free cluster", [](fixtures::TFat12Builder& b) {
+       },
+       "outside the volume"},
+      {"into a free cluster",
+       [](fixtures::TFat12Builder& b) {
          const uint16_t first = b.AddFile(0, Entry("ONE     TXT", 600), std::string(600, '1'));
          b.SetFat(first, 100);
-       }, "free cluster"},
-      {"entry on a free cluster", [](fixtures::TFat12Builder& b) {
-         b.AddEntry(0, Entry("ONE     TXT", 10, 50));
-       }, "is free"},
-      {"folder that is no folder", [](fixtures::TFat12Builder& b) {
+       },
+       "free cluster"},
+      {"entry on a free cluster", [](fixtures::TFat12Builder& b) { b.AddEntry(0, Entry("ONE     TXT", 10, 50)); },
+       "is free"},
+      {"folder that is no folder",
+       [](fixtures::TFat12Builder& b) {
          const uint16_t first = b.AddFile(0, Entry("DATA    BIN", 10), "0123456789");
          b.AddEntry(0, Entry("DIR        ", 0, first, 0x10));
-       }, "cross-linked"},
+       },
+       "cross-linked"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

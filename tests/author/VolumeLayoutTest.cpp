@@ -12,8 +12,8 @@ namespace dravik {
 namespace {
 
 TEST(VolumeLayoutTest, StandardSizesGiveTheirClusterCounts) {
-  const std::vector<std::pair<uint16_t, uint16_t>> sizes = {{160, 313}, {360, 354}, {720, 713}, {1200, 2371},
-                                                            {1440, 2847}, {2880, 2863}};
+  const std::vector<std::pair<uint16_t, uint16_t>> sizes = {{160, 313},   {360, 354},   {720, 713},
+                                                            {1200, 2371}, {1440, 2847}, {2880, 2863}};
   for (const auto& [sizeKb, clusters] : sizes) {
     SCOPED_TRACE(sizeKb);
     const TVolume volume = testing::BlankVolume(sizeKb);
@@ -50,7 +50,11 @@ TEST(VolumeLayoutTest, BootParametersOutsideAFat12VolumeAreRefused) {
       {"a FAT of no sectors", set16(22, 0), "no sectors"},
       {"a FAT too small", set16(22, 1), "too small"},
       {"FATs beyond the volume", set16(22, 2000), "beyond the volume"},
-      {"FAT16 cluster count", [set16](std::vector<uint8_t>& b) { b.resize(8500 * 512); set16(19, 8500)(b); },
+      {"FAT16 cluster count",
+       [set16](std::vector<uint8_t>& b) {
+         b.resize(8500 * 512);
+         set16(19, 8500)(b);
+       },
        "not a FAT12 volume"},
       {"no boot sector", [](std::vector<uint8_t>& b) { b.resize(100); }, "too small"},
   };
