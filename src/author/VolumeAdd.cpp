@@ -96,6 +96,8 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
       return text +
              (found.IsFolder() ? ": a folder of that name is in the image" : ": a file of that name is in the image");
     add.Entry = existing;
+    // Taken by this change: a second source of the same name (in another case) must not take it too.
+    found.Planned = true;
     if (found.IsFolder()) {
       add.Kind = TAddKind::MergeFolder;
       TFolderSlots own;

@@ -289,6 +289,17 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
          return AddSource(v, "", FolderSource("New", {FileSource("x.txt", ""), FileSource("X.TXT", "")}), false);
        },
        "only in case"},
+      {"two new names replacing one file", &base,
+       [](TVolume& v) {
+         return AddSource(v, "", FolderSource("Dir", {FileSource("inside.txt", "1"), FileSource("INSIDE.TXT", "2")}),
+                          true);
+       },
+       "only in case"},
+      {"two new names merging into one folder", &base,
+       [](TVolume& v) {
+         return AddSource(v, "", FolderSource("Dir", {FolderSource("sub", {}), FolderSource("SUB", {})}), true);
+       },
+       "only in case"},
       {"file onto folder even when replacing", &base,
        [](TVolume& v) { return AddSource(v, "", FileSource("dir", ""), true); }, "folder of that name"},
       {"a long name's short name", &base,
