@@ -353,6 +353,10 @@ TEST_F(VolumeEditTest, ReplaceGivesTheFileNewContentUnderItsOldEntryAndMergesFol
   EXPECT_EQ(loaded.at("Tree/Keep Me.txt").size, 3);
   EXPECT_EQ(loaded.at("Tree/added.txt").size, 1);
   EXPECT_EQ(FreeClusterCount(volume), freeBefore + 3 - 1 - 1);  // 3000 bytes took 3 clusters; 2 new files 1 each
+  // A name that fits 8.3 as it is has no other short name to take: it is the entry replaced.
+  ASSERT_EQ(AddSource(volume, "", FileSource("PLAIN.TXT", "one"), false), "");
+  ASSERT_EQ(AddSource(volume, "", FileSource("PLAIN.TXT", "two!"), true), "");
+  EXPECT_EQ(testing::LoadedTree(SaveChecked(volume)).at("PLAIN.TXT").size, 4);
 }
 
 TEST_F(VolumeEditTest, NamesMatchIgnoringCaseBeyondAsciiAndAGbkNameOpeningWithE5) {
