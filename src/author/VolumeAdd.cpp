@@ -35,7 +35,7 @@ class TAddPlan {
   explicit TAddPlan(TVolume& volume) : volume_(volume) {}
 
   std::string Plan(const std::string& folderPath, const TSourceEntry& source, bool replace);
-  std::string CheckRoom() const;
+  std::string CheckRoom(const std::string& sourceName) const;
   bool Write();
 
  private:
@@ -141,12 +141,12 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
   return {};
 }
 
-std::string TAddPlan::CheckRoom() const {
+std::string TAddPlan::CheckRoom(const std::string& sourceName) const {
   uint64_t needed = dataClusters_;
   for (const auto& folder : folders_) needed += ClustersToGrow(volume_, *folder);
   const uint64_t free = FreeClusterCount(volume_) + freedClusters_;
   if (needed <= free) return {};
-  return "image full: " + std::to_string(needed * volume_.ClusterBytes) + " bytes needed, " +
+  return sourceName + ": image full: it needs " + std::to_string(needed * volume_.ClusterBytes) + " bytes, " +
          std::to_string(free * volume_.ClusterBytes) + " free";
 }
 
@@ -207,7 +207,7 @@ bool TAddPlan::Write() {
 std::string AddSource(TVolume& volume, const std::string& folderPath, const TSourceEntry& source, bool replace) {
   TAddPlan plan(volume);
   if (std::string error = plan.Plan(folderPath, source, replace); !error.empty()) return error;
-  if (std::string error = plan.CheckRoom(); !error.empty()) return error;
+  if (std::string error = plan.CheckRoom(source.Name); !error.empty()) return error;
   if (!plan.Write()) return "the image's free clusters were miscounted; nothing is saved";
   return {};
 }
