@@ -1,6 +1,5 @@
-// A few hundred random adds, folders made, deletes, moves and renames against a model of the
-// expected tree: after each step our loader must list the model, and at checkpoints fsck.fat must
-// call the volume clean and mtools copy out the model's contents.
+// Hundreds of random adds, folders made, deletes, moves and renames against a model of the tree:
+// our loader lists the model after each step; fsck.fat and mtools check it at checkpoints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
