@@ -52,7 +52,8 @@ std::string FindTarget(const TVolume& volume, const std::string& to, const TPath
   }
   if (!there.IsFolder()) return PathText(found.Parts, found.Parts.size()) + ": already in the image";
   for (uint16_t above : found.Ancestors)
-    if (there.FirstCluster == above) return PathText(found.Parts, found.Parts.size()) + ": the folder's entry points to a folder above it";
+    if (there.FirstCluster == above)
+      return PathText(found.Parts, found.Parts.size()) + ": the folder's entry points to a folder above it";
   target.FolderText = PathText(found.Parts, found.Parts.size());
   target.Name = moved.DisplayName();
   target.Ancestors.push_back(there.FirstCluster);
@@ -96,7 +97,8 @@ std::string MoveEntry(TVolume& volume, const std::string& from, const std::strin
   std::u16string longName = naming.NeedsLongName ? naming.LongName : std::u16string();
   const uint32_t count = naming.NeedsLongName ? SlotsForName(longName) : 1;
   uint32_t first = 0;
-  if (!TakeSlots(folder, count, first)) return toText + (folder.IsRoot ? ": root directory full" : ": the folder holds no more entries");
+  if (!TakeSlots(folder, count, first))
+    return toText + (folder.IsRoot ? ": root directory full" : ": the folder holds no more entries");
   if (ClustersToGrow(volume, folder) > FreeClusterCount(volume)) return toText + ": image full";
 
   TClusterCursor cursor;

@@ -48,10 +48,10 @@ std::map<std::string, TListed> LoadedTree(const std::string& imagePath) {
   if (!image.Root) return tree;
   ForEachInListOrder(image.Root.get(), [&tree](const TDirTreeNode& n) {
     if (n.Parent == nullptr) return;
-    tree[GbkToUtf8(NodePath(n, '/').substr(1))] = {n.IsFolder(),      n.Attr,
-                                                   n.IsFolder() ? 0 : n.Size, n.WriteStamp,
-                                                   n.CreateStamp,     static_cast<uint16_t>(n.AccessStamp >> 16),
-                                                   n.FirstCluster};
+    tree[GbkToUtf8(NodePath(n, '/').substr(1))] = {
+        n.IsFolder(),  n.Attr,        n.IsFolder() ? 0 : n.Size,
+        n.WriteStamp,  n.CreateStamp, static_cast<uint16_t>(n.AccessStamp >> 16),
+        n.FirstCluster};
   });
   return tree;
 }

@@ -1,6 +1,5 @@
-// A few hundred random adds, folders made, deletes, moves and renames against a model of the
-// expected tree: after each step our loader must list the model, and at checkpoints fsck.fat must
-// call the volume clean and mtools copy out the model's contents.
+// Hundreds of random adds, folders made, deletes, moves and renames against a model of the tree:
+// our loader lists the model after each step; fsck.fat and mtools check it at checkpoints.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +18,7 @@ using testing::FileSource;
 // Names that fit 8.3, long ones, Chinese ones, and pairs that differ only in case.
 const std::vector<std::string> NamePool = {
     "README.TXT", "readme.txt", "Long File Name.document", "long file name.DOCUMENT", "中文文件.txt", "目录",
-    "a",          "B.BIN",      "Program Files",          "Program Filez",               "x.y.z",       "Zeta 7",
+    "a",          "B.BIN",      "Program Files",           "Program Filez",           "x.y.z",        "Zeta 7",
 };
 
 struct TNode {
@@ -94,7 +93,8 @@ class TModel {
   std::map<std::string, size_t> Files() {
     std::map<std::string, size_t> files;
     for (TNode* node : Nodes())
-      if (node->parent != nullptr) files[PathOf(*node) + (node->folder ? "/" : "")] = std::hash<std::string>()(node->content);
+      if (node->parent != nullptr)
+        files[PathOf(*node) + (node->folder ? "/" : "")] = std::hash<std::string>()(node->content);
     return files;
   }
   TNode& Root() { return root_; }

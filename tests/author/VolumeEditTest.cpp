@@ -48,7 +48,8 @@ TEST_F(VolumeEditTest, AddedTreeReadsBackThroughFsckMtoolsAndOurLoader) {
   TVolume volume = testing::BlankVolume(1440, "ADDED");
   std::vector<TSourceEntry> many;
   // 40 long names fill a one-sector folder (16 slots) several times over: it grows by clusters.
-  for (int i = 0; i < 40; ++i) many.push_back(FileSource("Report number " + std::to_string(i) + ".text", Bytes(100 + i, 'a')));
+  for (int i = 0; i < 40; ++i)
+    many.push_back(FileSource("Report number " + std::to_string(i) + ".text", Bytes(100 + i, 'a')));
   TSourceEntry nested = FolderSource("Nested Folder", {FileSource("deep.bin", Bytes(1025, 'q'))});
   many.push_back(std::move(nested));
   const TSourceEntry tree = FolderSource("Docs", std::move(many));
@@ -93,10 +94,13 @@ TEST_F(VolumeEditTest, FilesTakeContiguousClustersInAscendingOrderWithSlackZeroe
   EXPECT_EQ(FatEntry(volume, 3), EndOfChain);
   EXPECT_EQ(loaded.at("TWO.BIN").firstCluster, 4);
   const uint8_t* slack = volume.Bytes.data() + volume.DataOffset + 1500;
-  EXPECT_EQ(std::count(slack, slack + 2 * volume.ClusterBytes - 1500, 0), 2 * volume.ClusterBytes - 1500);
+  EXPECT_EQ(static_cast<size_t>(std::count(slack, slack + 2 * volume.ClusterBytes - 1500, 0)),
+            2 * volume.ClusterBytes - 1500);
   // Both FAT copies alike.
   const size_t fatBytes = volume.Boot.SectorsPerFat * SectorBytes;
-  EXPECT_EQ(std::memcmp(volume.Bytes.data() + volume.FatOffset, volume.Bytes.data() + volume.FatOffset + fatBytes, fatBytes), 0);
+  EXPECT_EQ(
+      std::memcmp(volume.Bytes.data() + volume.FatOffset, volume.Bytes.data() + volume.FatOffset + fatBytes, fatBytes),
+      0);
 }
 
 TEST_F(VolumeEditTest, EntriesKeepTheSourcesStampsAndAttributes) {
@@ -165,15 +169,19 @@ TEST_F(VolumeEditTest, NewFolderHasDotEntriesAndTheRestOfItsClusterZeroed) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(topData + DirEntrySize), 11), "..         ");
   EXPECT_EQ(LoadLe16(topData + DirEntrySize + DirEntryField::FirstCluster), 0);  // the root
   EXPECT_EQ(LoadLe16(subData + DirEntrySize + DirEntryField::FirstCluster), top);
-  EXPECT_EQ(std::count(subData + 2 * DirEntrySize, subData + volume.ClusterBytes, 0), volume.ClusterBytes - 2 * DirEntrySize);
+  EXPECT_EQ(static_cast<size_t>(std::count(subData + 2 * DirEntrySize, subData + volume.ClusterBytes, 0)),
+            volume.ClusterBytes - 2 * DirEntrySize);
 }
 
 TEST_F(VolumeEditTest, DeleteMarksTheRunAndFreesTheClusters) {
   TVolume volume = testing::BlankVolume(1440);
   const uint32_t freeAtStart = FreeClusterCount(volume);
   ASSERT_EQ(AddSource(volume, "", FileSource("a long file name.txt", Bytes(2000, 'd')), false), "");
-  ASSERT_EQ(AddSource(volume, "", FolderSource("Folder", {FileSource("inner file.txt", Bytes(700, 'e')),
-                                                          FolderSource("Empty", {})}), false), "");
+  ASSERT_EQ(
+      AddSource(volume, "",
+                FolderSource("Folder", {FileSource("inner file.txt", Bytes(700, 'e')), FolderSource("Empty", {})}),
+                false),
+      "");
   EXPECT_EQ(DeleteEntry(volume, "a long file name.txt", false), "");
   const uint8_t* root = volume.Bytes.data() + volume.RootOffset;
   for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(root[slot * DirEntrySize], EntryDeleted) << slot;
@@ -192,12 +200,14 @@ TEST_F(VolumeEditTest, DeleteMarksTheRunAndFreesTheClusters) {
 
 TEST_F(VolumeEditTest, MoveAndRenameKeepContentAndFixDotDot) {
   TVolume volume = testing::BlankVolume(1440);
-  ASSERT_EQ(AddSource(volume, "", FolderSource("Source", {FolderSource("Moved Folder", {FileSource("f.txt", "content")})}), false), "");
+  ASSERT_EQ(AddSource(volume, "",
+                      FolderSource("Source", {FolderSource("Moved Folder", {FileSource("f.txt", "content")})}), false),
+            "");
   ASSERT_EQ(MakeFolder(volume, "Target", DosStamp(2020, 1, 1, 0, 0, 0)), "");
   ASSERT_EQ(AddSource(volume, "", FileSource("readme.txt", "hello"), false), "");
 
-  EXPECT_EQ(MoveEntry(volume, "Source\\Moved Folder", "Target"), "");          // into a folder
-  EXPECT_EQ(MoveEntry(volume, "readme.txt", "Target\\Moved Folder\\新名字.txt"), "");  // moved and renamed
+  EXPECT_EQ(MoveEntry(volume, "Source\\Moved Folder", "Target"), "");                              // into a folder
+  EXPECT_EQ(MoveEntry(volume, "readme.txt", "Target\\Moved Folder\\新名字.txt"), "");              // moved and renamed
   EXPECT_EQ(MoveEntry(volume, "Target\\Moved Folder\\f.txt", "Target\\Moved Folder\\F.TXT"), "");  // case only
   EXPECT_EQ(MoveEntry(volume, "Target", "Renamed Target"), "");
   const std::string path = SaveChecked(volume);
@@ -245,10 +255,12 @@ TEST_F(VolumeEditTest, AttributesAndLabelAsMtoolsReadsThem) {
 // Each refused change leaves the volume byte for byte as it was.
 TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
   TVolume full = testing::BlankVolume(1440);
-  for (int i = 0; i < 224; ++i) ASSERT_EQ(AddSource(full, "", FileSource("F" + std::to_string(i) + ".TXT", ""), false), "");
+  for (int i = 0; i < 224; ++i)
+    ASSERT_EQ(AddSource(full, "", FileSource("F" + std::to_string(i) + ".TXT", ""), false), "");
   TVolume small = testing::BlankVolume(160);
   TVolume base = testing::BlankVolume(720);
-  ASSERT_EQ(AddSource(base, "", FolderSource("Dir", {FileSource("inside.txt", "i"), FolderSource("Sub", {})}), false), "");
+  ASSERT_EQ(AddSource(base, "", FolderSource("Dir", {FileSource("inside.txt", "i"), FolderSource("Sub", {})}), false),
+            "");
   ASSERT_EQ(AddSource(base, "", FileSource("A.TXT", "a"), false), "");
   ASSERT_EQ(AddSource(base, "", FileSource("Program Files", ""), false), "");
 
@@ -270,28 +282,43 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
       {"target is a file", &base, [](TVolume& v) { return AddSource(v, "A.TXT", FileSource("x", ""), false); },
        "not a folder"},
       {"name clash", &base, [](TVolume& v) { return AddSource(v, "", FileSource("A.TXT", "new"), false); }, "already"},
-      {"name clash in another case", &base, [](TVolume& v) { return AddSource(v, "", FileSource("a.txt", "n"), false); },
-       "already"},
+      {"name clash in another case", &base,
+       [](TVolume& v) { return AddSource(v, "", FileSource("a.txt", "n"), false); }, "already"},
       {"two new names differing in case", &base,
-       [](TVolume& v) { return AddSource(v, "", FolderSource("New", {FileSource("x.txt", ""), FileSource("X.TXT", "")}), false); },
+       [](TVolume& v) {
+         return AddSource(v, "", FolderSource("New", {FileSource("x.txt", ""), FileSource("X.TXT", "")}), false);
+       },
+       "only in case"},
+      {"two new names replacing one file", &base,
+       [](TVolume& v) {
+         return AddSource(v, "", FolderSource("Dir", {FileSource("inside.txt", "1"), FileSource("INSIDE.TXT", "2")}),
+                          true);
+       },
+       "only in case"},
+      {"two new names merging into one folder", &base,
+       [](TVolume& v) {
+         return AddSource(v, "", FolderSource("Dir", {FolderSource("sub", {}), FolderSource("SUB", {})}), true);
+       },
        "only in case"},
       {"file onto folder even when replacing", &base,
        [](TVolume& v) { return AddSource(v, "", FileSource("dir", ""), true); }, "folder of that name"},
-      {"a long name's short name", &base, [](TVolume& v) { return AddSource(v, "", FileSource("progra~1", ""), false); },
-       "already"},
+      {"a long name's short name", &base,
+       [](TVolume& v) { return AddSource(v, "", FileSource("progra~1", ""), false); }, "already"},
       {"no name left", &base, [](TVolume& v) { return AddSource(v, "", FileSource("...", ""), false); }, ""},
       {"mkdir over a file", &base, [](TVolume& v) { return MakeFolder(v, "a.txt", 0); }, "already"},
       {"mkdir under a missing folder", &base, [](TVolume& v) { return MakeFolder(v, "no\\new", 0); }, "no such folder"},
       {"delete a folder not empty", &base, [](TVolume& v) { return DeleteEntry(v, "Dir", false); }, "not empty"},
       {"delete the root", &base, [](TVolume& v) { return DeleteEntry(v, "\\", true); }, "root"},
       {"delete dot dot", &base, [](TVolume& v) { return DeleteEntry(v, "Dir\\..", true); }, "cannot be changed"},
-      {"delete what is not there", &base, [](TVolume& v) { return DeleteEntry(v, "Dir\\none", false); }, "not in the image"},
+      {"delete what is not there", &base, [](TVolume& v) { return DeleteEntry(v, "Dir\\none", false); },
+       "not in the image"},
       {"move into itself", &base, [](TVolume& v) { return MoveEntry(v, "Dir", "Dir"); }, ""},
       {"move below itself", &base, [](TVolume& v) { return MoveEntry(v, "Dir", "Dir\\Sub\\Deeper"); }, "into itself"},
       {"move into its own child", &base, [](TVolume& v) { return MoveEntry(v, "dir", "DIR\\SUB"); }, "into itself"},
       {"move onto a file", &base, [](TVolume& v) { return MoveEntry(v, "Dir\\inside.txt", "A.TXT"); }, "already"},
       {"move what is not there", &base, [](TVolume& v) { return MoveEntry(v, "none", "x"); }, "not in the image"},
-      {"attributes of nothing", &base, [](TVolume& v) { return ChangeAttributes(v, "none", AttrHidden, 0); }, "not in the image"},
+      {"attributes of nothing", &base, [](TVolume& v) { return ChangeAttributes(v, "none", AttrHidden, 0); },
+       "not in the image"},
       {"label too long", &base, [](TVolume& v) { return SetVolumeLabel(v, "TWELVE CHARS"); }, ""},
       {"label into a full root", &full, [](TVolume& v) { return SetVolumeLabel(v, "LABEL"); }, "root directory full"},
   };
@@ -312,14 +339,77 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
 
 TEST_F(VolumeEditTest, ReplaceGivesTheFileNewContentUnderItsOldEntryAndMergesFolders) {
   TVolume volume = testing::BlankVolume(720);
-  ASSERT_EQ(AddSource(volume, "", FolderSource("Tree", {FileSource("Keep Me.txt", "old"), FileSource("change.txt", Bytes(3000, 'o'))}), false), "");
+  ASSERT_EQ(
+      AddSource(volume, "",
+                FolderSource("Tree", {FileSource("Keep Me.txt", "old"), FileSource("change.txt", Bytes(3000, 'o'))}),
+                false),
+      "");
   const uint32_t freeBefore = FreeClusterCount(volume);
-  ASSERT_EQ(AddSource(volume, "", FolderSource("TREE", {FileSource("CHANGE.TXT", "new"), FileSource("added.txt", "+")}), true), "");
+  ASSERT_EQ(AddSource(volume, "", FolderSource("TREE", {FileSource("CHANGE.TXT", "new"), FileSource("added.txt", "+")}),
+                      true),
+            "");
   const auto loaded = testing::LoadedTree(SaveChecked(volume));
   EXPECT_EQ(loaded.at("Tree/change.txt").size, 3);  // the old entry and spelling, new content
   EXPECT_EQ(loaded.at("Tree/Keep Me.txt").size, 3);
   EXPECT_EQ(loaded.at("Tree/added.txt").size, 1);
   EXPECT_EQ(FreeClusterCount(volume), freeBefore + 3 - 1 - 1);  // 3000 bytes took 3 clusters; 2 new files 1 each
+  // A name that fits 8.3 as it is has no other short name to take: it is the entry replaced.
+  ASSERT_EQ(AddSource(volume, "", FileSource("PLAIN.TXT", "one"), false), "");
+  ASSERT_EQ(AddSource(volume, "", FileSource("PLAIN.TXT", "two!"), true), "");
+  EXPECT_EQ(testing::LoadedTree(SaveChecked(volume)).at("PLAIN.TXT").size, 4);
+}
+
+TEST_F(VolumeEditTest, NamesMatchIgnoringCaseBeyondAsciiAndAGbkNameOpeningWithE5) {
+  TVolume volume = testing::BlankVolume(1440);
+  ASSERT_EQ(AddSource(volume, "", FileSource("Ärger.txt", "a"), false), "");
+  ASSERT_EQ(AddSource(volume, "", FileSource("Файл", "b"), false), "");
+  ASSERT_EQ(AddSource(volume, "", FileSource("Ωmega", "c"), false), "");
+  // 妃 is E5 FA in GBK: the short name's first byte is stored as 05 and must still be found.
+  ASSERT_EQ(AddSource(volume, "", FileSource("妃子", "d"), false), "");
+  const uint8_t* root = volume.Bytes.data() + volume.RootOffset;
+  size_t slot = 0;
+  while (root[slot * DirEntrySize + DirEntryField::Attr] == AttrLongName || root[slot * DirEntrySize] != EntryKanjiE5)
+    ++slot;
+  EXPECT_EQ(static_cast<uint8_t>(root[slot * DirEntrySize + 1]), 0xFA);
+  EXPECT_NE(AddSource(volume, "", FileSource("ärger.TXT", ""), false).find("already"), std::string::npos);
+  EXPECT_NE(AddSource(volume, "", FileSource("файл", ""), false).find("already"), std::string::npos);
+  EXPECT_NE(AddSource(volume, "", FileSource("ωMEGA", ""), false).find("already"), std::string::npos);
+  EXPECT_NE(AddSource(volume, "", FileSource("妃子", ""), false).find("already"), std::string::npos);
+  EXPECT_EQ(DeleteEntry(volume, "ÄRGER.TXT", false), "");
+  EXPECT_EQ(MoveEntry(volume, "ФАЙЛ", "ΩMEGA"), "\\ΩMEGA: already in the image");
+  EXPECT_EQ(DeleteEntry(volume, "妃子", false), "");
+  EXPECT_EQ(root[slot * DirEntrySize], EntryDeleted);
+  // Our loader shows only the CJK ideographs of a long name beyond Latin-1: mtools reads the rest.
+  const std::string path = SaveChecked(volume);
+  EXPECT_EQ(testing::LoadedTree(path).size(), 2u);
+  if (!testing::HaveOracles()) return;
+  const auto files = testing::MtoolsFiles(path, dir_);
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(files.count("Ωmega"), 1u);
+}
+
+// Entries that mtools wrote (its long-name runs, its folders) are found, changed and deleted.
+TEST_F(VolumeEditTest, ChangesToAnImageMtoolsWrote) {
+  if (!testing::HaveOracles()) GTEST_SKIP() << "mtools and dosfstools are needed (test.sh installs them)";
+  const std::string path = dir_ / "mtools.img";
+  ASSERT_EQ(testing::RunCommand({"mformat", "-C", "-f", "720", "-i", path, "::"}).exitCode, 0);
+  ASSERT_EQ(testing::RunCommand({"mmd", "-i", path, "::/Their Folder", "::/Their Folder/Inner"}).exitCode, 0);
+  const std::string local = dir_ / "A file mtools copied.text";
+  testing::WriteFile(local, std::vector<uint8_t>(3000, 'm'));
+  ASSERT_EQ(testing::RunCommand({"mcopy", "-i", path, local, "::/Their Folder/Inner"}).exitCode, 0);
+  ASSERT_EQ(testing::RunCommand({"mcopy", "-i", path, local, "::/"}).exitCode, 0);
+  TVolume volume;
+  ASSERT_EQ(OpenVolume(testing::ReadFile(path), volume), "");
+  EXPECT_EQ(FindVolumeDamage(volume), "");
+  EXPECT_EQ(MoveEntry(volume, "their folder/inner/a FILE mtools copied.TEXT", "Their Folder/Moved out.text"), "");
+  EXPECT_EQ(DeleteEntry(volume, "A file mtools copied.text", false), "");
+  EXPECT_EQ(AddSource(volume, "Their Folder\\Inner", FileSource("ours.txt", "ours"), false), "");
+  EXPECT_EQ(MoveEntry(volume, "Their Folder/Inner", "/"), "");
+  const std::string changed = SaveChecked(volume);
+  const auto files = testing::MtoolsFiles(changed, dir_);
+  EXPECT_EQ(files.at("Their Folder/Moved out.text"), std::string(3000, 'm'));
+  EXPECT_EQ(files.at("Inner/ours.txt"), "ours");
+  EXPECT_EQ(files.size(), 4u);
 }
 
 }  // namespace
