@@ -120,7 +120,8 @@ TBasis MakeBasis(std::span<const TChar> chars) {
 
 // The 11 stored bytes: as much of stem as leaves room for tail in 8 bytes, the tail, the
 // extension; blank-padded, a first byte 0xE5 as EntryKanjiE5.
-TShortName Pack(const std::vector<std::string>& stem, std::string_view tail, const std::vector<std::string>& extension) {
+TShortName Pack(const std::vector<std::string>& stem, std::string_view tail,
+                const std::vector<std::string>& extension) {
   TShortName name;
   for (const std::string& c : stem) {
     if (name.size() + c.size() + tail.size() > BaseBytes) break;

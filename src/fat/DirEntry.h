@@ -27,11 +27,11 @@ constexpr size_t FileSize = 28;
 
 // A long-name entry: 13 UTF-16 units of the name (LongNameUnitOffsets) around these fields.
 namespace LongEntryField {
-constexpr size_t Order = 0;         // place in the run from 1, LongEntryLastFlag on the last
-constexpr size_t Attr = 11;         // AttrLongName
-constexpr size_t Type = 12;         // 0
-constexpr size_t Checksum = 13;     // LongNameChecksum of the 8.3 name the run belongs to
-constexpr size_t FirstCluster = 26; // 0
+constexpr size_t Order = 0;          // place in the run from 1, LongEntryLastFlag on the last
+constexpr size_t Attr = 11;          // AttrLongName
+constexpr size_t Type = 12;          // 0
+constexpr size_t Checksum = 13;      // LongNameChecksum of the 8.3 name the run belongs to
+constexpr size_t FirstCluster = 26;  // 0
 }  // namespace LongEntryField
 
 constexpr uint8_t EntryEnd = 0x00;
@@ -40,7 +40,7 @@ constexpr uint8_t EntryDeleted = 0xE5;
 constexpr uint8_t EntryKanjiE5 = 0x05;  // a first name byte 0xE5 stored so as not to read as deleted
 constexpr uint8_t LongRunFirst = 0x41;  // opening entry of a run of 1 ..
 constexpr uint8_t LongRunLast = 0x54;   // .. to 20 entries
-constexpr uint8_t LongEntryLastFlag = 0x40;  // marks the entry holding the end of the name
+constexpr uint8_t LongEntryLastFlag = 0x40;  // in the order byte of the entry holding the name's end
 constexpr size_t LongNameUnitsPerEntry = 13;
 constexpr size_t ShortNameBytes = 11;  // name and extension
 

@@ -1,5 +1,5 @@
 // UTF-8 text read one code point at a time, and as the UTF-16 units that FAT long names and the
-// Windows calls hold. The same on every system: no converter of the system is needed.
+// Windows calls hold, and back. The same on every system: no converter of the system is needed.
 #include "platform/Utf16Text.h"
 
 #include <cstdint>
@@ -52,6 +52,35 @@ bool Utf8ToUtf16(std::string_view utf8, std::u16string& units) {
     }
   }
   return true;
+}
+
+std::string Utf16ToUtf8(std::u16string_view units) {
+  std::string utf8;
+  utf8.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    else if (c >= 0xD800 && c <= 0xDFFF)
+      c = 0xFFFD;
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | (c >> 18));
+      utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
 }
 
 }  // namespace dravik

@@ -1,5 +1,5 @@
 // UTF-8 text read one code point at a time, and as the UTF-16 units that FAT long names and the
-// Windows calls hold. The same on every system: no converter of the system is needed.
+// Windows calls hold, and back. The same on every system: no converter of the system is needed.
 #pragma once
 
 #include <cstddef>
@@ -16,5 +16,8 @@ bool DecodeUtf8(std::string_view utf8, size_t at, char32_t& codePoint, size_t& l
 // The whole text as UTF-16 units (a code point beyond U+FFFF as a surrogate pair); false when it
 // is not well-formed UTF-8.
 bool Utf8ToUtf16(std::string_view utf8, std::u16string& units);
+
+// UTF-16 units as UTF-8 text; a unit of a surrogate pair that stands alone gives U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view units);
 
 }  // namespace dravik
