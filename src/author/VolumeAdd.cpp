@@ -84,9 +84,11 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
                                 std::vector<std::string>& pendingTexts) {
   const TNaming naming = NameEntry(source.Name, [&parent](const TShortName& name) { return ShortNameTaken(parent, name); });
   const std::string text = JoinText(parentText, naming.LongName.empty() ? source.Name : Utf16ToUtf8(naming.LongName));
-  if (!naming.Error.empty()) return text + ": " + naming.Error;
+  // An entry of the name is looked for first: a name that fits 8.3 as it is has no other short
+  // name to take, and is "in use" exactly when it is the entry to replace.
+  const size_t existing = naming.LongName.empty() ? SIZE_MAX : FindEntry(parent, Utf16ToUtf8(naming.LongName));
+  if (!naming.Error.empty() && existing == SIZE_MAX) return text + ": " + naming.Error;
   TPlannedAdd add{TAddKind::NewFile, &source, &parent};
-  const size_t existing = FindEntry(parent, Utf16ToUtf8(naming.LongName));
   if (existing != SIZE_MAX) {
     TFolderEntry& found = parent.Entries[existing];
     if (found.Planned) return text + ": another name added here differs from it only in case";

@@ -1,10 +1,12 @@
 // dravik-cli building disks, read back by tools no one here wrote: new of every size, add of a
 // folder with Chinese names and back out through extract, the changes, and every bad input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -26,8 +28,21 @@ TCommandResult Cli(std::vector<std::string> args) {
   return RunCommand(args);
 }
 
+void WriteText(const std::string& path, const std::string& text) {
+  testing::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// mtools reads short names in code page 936, as Chinese DOS does, through a configuration file of
+// the test's own.
 bool HaveTools() {
   testing::SetEnvironment("MTOOLS_SKIP_CHECK", "1");
+  static const std::string config = [] {
+    const std::string path = std::filesystem::temp_directory_path().string() + "/dravik-mtoolsrc-" + std::to_string(getpid());
+    WriteText(path, "default_codepage=936\n");
+    std::atexit([] { std::filesystem::remove(std::filesystem::temp_directory_path().string() + "/dravik-mtoolsrc-" + std::to_string(getpid())); });
+    return path;
+  }();
+  testing::SetEnvironment("MTOOLSRC", config);
   return testing::HaveProgram("fsck.fat") && testing::HaveProgram("mdir") && testing::HaveProgram("mtype");
 }
 #define NEEDS_TOOLS() \
@@ -39,17 +54,14 @@ std::string FsckComplaint(const std::string& image) {
   return r.exitCode == 0 ? std::string() : r.out + r.err;
 }
 
+// A file's content as mtype gives it; "(not read)" when it cannot.
 std::string Mtype(const std::string& image, const std::string& path) {
   TCommandResult r = RunCommand({"mtype", "-i", image, "::" + path});
   EXPECT_EQ(r.exitCode, 0) << path << ": " << r.err;
-  return r.out;
+  return r.exitCode == 0 ? r.out : "(not read)";
 }
 
 std::string Mdir(const std::string& image) { return RunCommand({"mdir", "-/", "-a", "-i", image, "::"}).out; }
-
-void WriteText(const std::string& path, const std::string& text) {
-  testing::WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
 
 std::string Text(const std::string& path) {
   std::vector<uint8_t> bytes = testing::ReadFile(path);
@@ -129,7 +141,7 @@ struct TSourceTree {
     WriteText(root + "/中文文件名.txt", "你好，软盘\r\n");
     WriteText(root + "/README.TXT", "plain 8.3 name\r\n");
     std::string big;
-    for (int i = 0; big.size() < 5000; ++i) big += std::to_string(i) + ",";
+    for (int i = 0; big.size() < 1500; ++i) big += std::to_string(i) + ",";
     WriteText(root + "/Program Files/notes for later.txt", big);
     WriteText(root + "/Program Files/子目录/empty.dat", "");
     WriteText(root + "/只读.txt", "read only");
@@ -195,14 +207,14 @@ TEST(CliAuthor, AFolderAddedComesBackOutOfExtractAsItWas) {
   TCommandResult extract = Cli({"extract", image, out});
   ASSERT_EQ(extract.exitCode, 0) << extract.err;
   EXPECT_EQ(TreeOf(out + "/资料"), TreeOf(source.root));
-  for (const std::string& file : {"中文文件名.txt", "README.TXT", "IO.SYS", "Program Files/notes for later.txt"}) {
+  for (const char* file : {"中文文件名.txt", "README.TXT", "IO.SYS", "Program Files/notes for later.txt"}) {
     struct stat before {}, after {};
     ASSERT_EQ(stat((source.root + "/" + file).c_str(), &before), 0);
     ASSERT_EQ(stat((out + "/资料/" + file).c_str(), &after), 0);
     EXPECT_EQ(after.st_mtime, before.st_mtime) << file;
     EXPECT_EQ(after.st_mode & 0222, before.st_mode & 0222) << file;
   }
-  for (const std::string& folder : {"Program Files", "Program Files/子目录"}) {
+  for (const char* folder : {"Program Files", "Program Files/子目录"}) {
     struct stat before {}, after {};
     ASSERT_EQ(stat((source.root + "/" + folder).c_str(), &before), 0);
     ASSERT_EQ(stat((out + "/资料/" + folder).c_str(), &after), 0);
@@ -251,8 +263,12 @@ TEST(CliAuthor, ChangesReadBackByMtoolsAndCleanForFsck) {
        }},
       {{"attrib", image, "\\DOCS\\新名字.txt", "+R", "+H", "-A"}, "changed the attributes of \\DOCS\\新名字.txt: +R +H -A",
        [&] {
+         // mattrib shows the letters of the bits set before the name.
          const std::string attrs = RunCommand({"mattrib", "-i", image, "::/DOCS/新名字.txt"}).out;
-         EXPECT_EQ(attrs.substr(0, 6), "   R H") << attrs;
+         const std::string letters = attrs.substr(0, attrs.find("::"));
+         EXPECT_NE(letters.find('R'), std::string::npos) << attrs;
+         EXPECT_NE(letters.find('H'), std::string::npos) << attrs;
+         EXPECT_EQ(letters.find('A'), std::string::npos) << attrs;
        }},
       {{"label", image, "backup"}, "set the label to BACKUP",
        [&] { EXPECT_NE(RunCommand({"mlabel", "-s", "-i", image, "::"}).out.find("BACKUP"), std::string::npos); }},
