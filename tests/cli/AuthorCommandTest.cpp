@@ -270,6 +270,12 @@ TEST(CliAuthor, ChangesReadBackByMtoolsAndCleanForFsck) {
          EXPECT_NE(letters.find('H'), std::string::npos) << attrs;
          EXPECT_EQ(letters.find('A'), std::string::npos) << attrs;
        }},
+      {{"attrib", image, "-r", "\\DOCS\\新名字.txt", "+h", "+s"}, "changed the attributes of \\DOCS\\新名字.txt: -R +H +S",
+       [&] {
+         const std::string attrs = RunCommand({"mattrib", "-i", image, "::/DOCS/新名字.txt"}).out;
+         EXPECT_EQ(attrs.substr(0, attrs.find("::")).find('R'), std::string::npos) << attrs;
+         EXPECT_NE(attrs.substr(0, attrs.find("::")).find('S'), std::string::npos) << attrs;
+       }},
       {{"label", image, "backup"}, "set the label to BACKUP",
        [&] { EXPECT_NE(RunCommand({"mlabel", "-s", "-i", image, "::"}).out.find("BACKUP"), std::string::npos); }},
       {{"delete", image, "\\B.TXT"}, "deleted \\B.TXT", [&] {
