@@ -77,6 +77,27 @@ if grep "not extracted" "$scratch/gbk.log" | grep -qvE '^dravik-cli: \\LEADA[236
 fi
 rm -rf "$scratch/linux-gbk" "$scratch/windows-gbk"
 
+# Building a disk: a folder with Chinese names added by dravik-cli.exe, whose arguments come as
+# UTF-16 and whose times and attributes come from the Windows calls, gives the image tree the
+# Linux build gives, and fsck.fat calls it clean.
+mkdir -p "$scratch/author/资料/子目录"
+printf '你好，软盘\r\n' >"$scratch/author/资料/中文文件名.txt"
+head -c 3000 /dev/urandom >"$scratch/author/资料/子目录/Program Files.dat"
+chmod a-w "$scratch/author/资料/中文文件名.txt"
+touch -d "2005-07-12 09:05:02" "$scratch/author/资料/中文文件名.txt" "$scratch/author/资料/子目录/Program Files.dat" \
+  "$scratch/author/资料/子目录" "$scratch/author/资料"
+for side in linux windows; do
+  if [ $side = linux ]; then run=("$lin_cli"); else run=("${win_cli[@]}"); fi
+  LC_ALL=C.UTF-8 "${run[@]}" new "$scratch/$side-new.img" --size 720 >/dev/null </dev/null
+  LC_ALL=C.UTF-8 "${run[@]}" add "$scratch/$side-new.img" "$scratch/author/资料" "$scratch/author/资料/中文文件名.txt" \
+    --to / >"$scratch/$side-add.txt" </dev/null
+  fsck.fat -n "$scratch/$side-new.img" >/dev/null
+  "$lin_cli" list "$scratch/$side-new.img" >"$scratch/$side.txt" </dev/null
+done
+same "the lines of add" "$scratch/linux-add.txt" "$scratch/windows-add.txt"
+same "list of an image built by new and add" "$scratch/linux.txt" "$scratch/windows.txt"
+grep -q '中文文件名.txt' "$scratch/windows.txt"
+
 # An image written by mkfs.fat and mtools, extracted three ways: files and folders, contents and
 # modification times must agree (the attributes are checked with Windows calls in test_fat).
 export MTOOLS_SKIP_CHECK=1

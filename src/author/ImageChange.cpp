@@ -92,6 +92,7 @@ std::string LoadImageForChange(const std::string& path, bool force, TVolume& vol
   std::string failure;
   THandleCloser file{OpenOwnImage(path, failure)};
   if (file.handle <= 0) return failure;
+  if (IsWriteProtected(file.handle)) return Failure(path, "is read-only (its write permission is off)");
   if (std::string refused = CheckFormat(path, file.handle); !refused.empty()) return refused;
   const int64_t size = HandleSize(file.handle);
   if (size < 0 || size > LargestFat12Bytes) return Failure(path, "too large for a FAT12 volume");

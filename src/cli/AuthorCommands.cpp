@@ -12,6 +12,7 @@
 #include "author/ShortNames.h"
 #include "author/Volume.h"
 #include "author/VolumeEdit.h"
+#include "cli/ImageLoad.h"
 #include "fat/DirEntry.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
@@ -104,8 +105,9 @@ int ChangeImage(const TCliOutput& out, const std::string& image, bool force,
                 const std::function<std::string(TVolume&, std::vector<std::string>&)>& edit) {
   TImageLock lock(image);
   TVolume volume;
+  // The errors of reading and writing the image name it already.
   if (std::string error = LoadImageForChange(image, force, volume); !error.empty()) {
-    TCliOutput::Error(image, error);
+    TCliOutput::Error(error);
     return ExitFailed;
   }
   std::vector<std::string> lines;
@@ -114,7 +116,7 @@ int ChangeImage(const TCliOutput& out, const std::string& image, bool force,
     return ExitFailed;
   }
   if (std::string error = CommitImageChange(image, volume); !error.empty()) {
-    TCliOutput::Error(image, error);
+    TCliOutput::Error(error);
     return ExitFailed;
   }
   for (const std::string& line : lines) out.Utf8Line(line);
@@ -171,7 +173,7 @@ int CommandNew(const TCliOutput& out, const TAuthorOptions& options) {
   }
   const std::vector<uint8_t> bytes = MakeBlankImage(*format, labelBytes, NewVolumeSerial());
   if (std::string error = CreateImageFile(options.image, bytes, options.force); !error.empty()) {
-    TCliOutput::Error(options.image, error);
+    TCliOutput::Error(error);
     return ExitFailed;
   }
   std::string label = labelBytes;
@@ -273,8 +275,20 @@ int CommandAttrib(const TCliOutput& out, const TAuthorOptions& options) {
 
 int CommandLabel(const TCliOutput& out, const TAuthorOptions& options) {
   if (!options.labelGiven && !options.clearLabel) {
+    // Read as the other reading commands read: any format, a read-only file too.
+    TFloppyImg session;
+    if (session.LoadImage(options.image) == LoadNothing) {
+      TCliOutput::Error(options.image, LoadFailure(session));
+      return ExitFailed;
+    }
+    const int64_t size = HandleSize(session.ImageHandle);
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    const bool read = size > 0 && ReadAt(session.ImageHandle, 0, bytes.data(), bytes.size()) == bytes.size();
+    CloseHandle(session.ImageHandle);
+    session.ImageHandle = NoHandle;
     TVolume volume;
-    if (std::string error = LoadImageForChange(options.image, true, volume); !error.empty()) {
+    std::string error = read ? OpenVolume(std::move(bytes), volume) : "it cannot be read whole";
+    if (!error.empty()) {
       TCliOutput::Error(options.image, error);
       return ExitFailed;
     }

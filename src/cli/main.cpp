@@ -97,8 +97,8 @@ void SeparateAttributeChanges(std::vector<std::string>& arguments) {
   std::vector<std::string> changes;
   for (auto word = attrib + 1; word != arguments.end();) {
     if (*word == "--") break;
-    const bool change = word->size() == 2 && ((*word)[0] == '+' || (*word)[0] == '-') &&
-                        std::string("RHSArsa").find((*word)[1]) != std::string::npos;
+    const bool change = word->size() == 2 && ((*word)[0] == '+' || (*word)[0] == '-') && *word != "-h" &&
+                        std::string("RHSArhsa").find((*word)[1]) != std::string::npos;
     if (change) {
       changes.push_back(*word);
       word = arguments.erase(word);

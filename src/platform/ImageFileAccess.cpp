@@ -20,6 +20,11 @@ TPathKind PathKindOf(const std::string& path) {
   return S_ISREG(st.st_mode) ? TPathKind::RegularFile : TPathKind::Other;
 }
 
+bool IsWriteProtected(THandle file) {
+  struct stat st {};
+  return fstat(file, &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
 bool KeepModeAndFlush(THandle original, THandle fresh, int& error) {
   struct stat st {};
   if (fstat(original, &st) != 0 || fchmod(fresh, st.st_mode & 07777) != 0) {

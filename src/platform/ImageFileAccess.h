@@ -14,6 +14,10 @@ enum class TPathKind { Missing, RegularFile, Folder, SymbolicLink, Other, Unknow
 // permission to look): an open then gives the reason.
 TPathKind PathKindOf(const std::string& path);
 
+// Whether the open file's write permission is off for everyone: a file the user made read-only is
+// not changed, also where the system would let the administrator write it anyway.
+bool IsWriteProtected(THandle file);
+
 // Gives fresh the permission bits of original and puts fresh's bytes on the medium. False, with
 // error an errno value, when either fails.
 bool KeepModeAndFlush(THandle original, THandle fresh, int& error);

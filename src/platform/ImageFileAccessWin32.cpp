@@ -16,6 +16,9 @@ TPathKind PathKindOf(const std::string& path) {
   return attributes & FILE_ATTRIBUTE_DEVICE ? TPathKind::Other : TPathKind::RegularFile;
 }
 
+// A read-only file is never opened for writing on Windows, whoever asks: the open already refused it.
+bool IsWriteProtected(THandle /*file*/) { return false; }
+
 bool KeepModeAndFlush(THandle /*original*/, THandle fresh, int& error) {
   // The original was opened for writing: it is not read-only, and a new file is not either.
   return FlushToMedium(fresh, error);
