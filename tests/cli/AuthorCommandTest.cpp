@@ -342,6 +342,12 @@ TEST(CliAuthor, BadInputFailsWithOneLineAndLeavesTheImageByteForByte) {
          for (int i = 0; i < 6; ++i) WriteText(d / ("full/part" + std::to_string(i)), std::string(300000, 'p'));
        },
        {"add", "@", "%/full"}, 1, "@"},
+      {"a tree deeper than a FAT path reaches",
+       [](const TScratchDir& d) {
+         std::string path = d / "deep";
+         for (int level = 0; level <= 130; ++level, path += "/d") testing::MakeFolder(path);
+       },
+       {"add", "@", "%/deep"}, 1, "130 folders deep"},
       {"a target folder that is not there", file("a.txt"), {"add", "@", "%/a.txt", "--to", "\\NOWHERE"}, 1, "NOWHERE"},
       {"two names that differ only in case",
        [](const TScratchDir& d) {
