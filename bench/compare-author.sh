@@ -7,7 +7,8 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-5}
 cli="$build/src/dravik-cli"
-work=$(mktemp -d /tmp/dravik-author-XXXXXX)
+# DRAVIK_BENCH_DIR=/dev/shm measures in memory, where putting the image on the medium (fsync) costs nothing.
+work=$(mktemp -d "${DRAVIK_BENCH_DIR:-/tmp}/dravik-author-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export MTOOLS_SKIP_CHECK=1
 
@@ -24,23 +25,31 @@ make_folder() {
   done
 }
 
-# 1,200 files of 1,000 bytes (two clusters each) with long names: 92 % of the disk.
-make_folder "$work/files" 1200 1000 "small file " .txt
-ours() { rm -f "$work/ours.img" && "$cli" new "$work/ours.img" && "$cli" add "$work/ours.img" "$work/files"; }
-theirs() { rm -f "$work/theirs.img" && mformat -C -f 1440 -i "$work/theirs.img" :: && mcopy -s -i "$work/theirs.img" "$work/files" ::; }
-# Both must have built the same tree, or the times compare nothing.
-ours >/dev/null && theirs >/dev/null
-fsck.fat -n "$work/ours.img" >/dev/null
-[ "$(mdir -/ -b -i "$work/ours.img" :: | sort)" = "$(mdir -/ -b -i "$work/theirs.img" :: | sort)" ] ||
-  { echo "the two images hold different trees" >&2; exit 1; }
+# compare LABEL FOLDER: new + add beside mformat + mcopy -s of the same folder, alternately.
+compare() {
+  folder=$2
+  ours() { rm -f "$work/ours.img" && "$cli" new "$work/ours.img" && "$cli" add "$work/ours.img" "$folder"; }
+  theirs() { rm -f "$work/theirs.img" && mformat -C -f 1440 -i "$work/theirs.img" :: && mcopy -s -i "$work/theirs.img" "$folder" ::; }
+  # Both must have built the same tree, or the times compare nothing.
+  ours >/dev/null && theirs >/dev/null
+  fsck.fat -n "$work/ours.img" >/dev/null
+  [ "$(mdir -/ -b -i "$work/ours.img" :: | sort)" = "$(mdir -/ -b -i "$work/theirs.img" :: | sort)" ] ||
+    { echo "the two images hold different trees" >&2; exit 1; }
+  side_by_side ours theirs
+  awk -v l="$1" -v d="$ours_median" -v m="$theirs_median" -v n="$runs" 'BEGIN {
+    printf "%s, median of %d runs\n", l, n
+    printf "dravik-cli new + add : %10.3f ms\n", d / 1e6
+    printf "mformat + mcopy -s   : %10.3f ms\n", m / 1e6
+    printf "ratio dravik/mtools  : %.4f\n", d / m
+  }'
+}
 
-side_by_side ours theirs
-awk -v d="$ours_median" -v m="$theirs_median" -v n="$runs" 'BEGIN {
-  printf "1,200 files, median of %d runs\n", n
-  printf "dravik-cli new + add : %8.3f ms\n", d / 1e6
-  printf "mformat + mcopy -s   : %8.3f ms\n", m / 1e6
-  printf "ratio dravik/mtools  : %.2f\n", d / m
-}'
+# 1,200 files of 1,000 bytes (two clusters each): 92 % of the disk. With long names, each of
+# which needs a numeric tail, and with names that fit 8.3, which need none.
+make_folder "$work/files" 1200 1000 "small file " .txt
+make_folder "$work/short" 1200 1000 F .TXT
+compare "1,200 files with long names" "$work/files"
+compare "1,200 files with 8.3 names" "$work/short"
 
 echo "growth with the number of files (dravik-cli new + add, median; per file beyond the first 100):"
 for count in 100 1000 2800; do

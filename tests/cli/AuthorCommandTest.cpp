@@ -198,6 +198,17 @@ TEST(CliAuthor, AFolderAddedComesBackOutOfExtractAsItWas) {
   ASSERT_FALSE(chinese.is_null()) << nodes.dump(1);
   EXPECT_EQ(chinese["write_time"], "2005-07-12T09:05:02");
   EXPECT_EQ(chinese["access_time"], "2005-07-13T00:00:00");
+  // The creation time, where the file system keeps one, to the minute (the stamp has 10 ms steps).
+  struct statx birth {};
+  if (statx(AT_FDCWD, (source.root + "/中文文件名.txt").c_str(), 0, STATX_BTIME, &birth) == 0 && (birth.stx_mask & STATX_BTIME)) {
+    const time_t seconds = birth.stx_btime.tv_sec;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char minute[32];
+    std::strftime(minute, sizeof minute, "%Y-%m-%dT%H:%M", &local);
+    ASSERT_TRUE(chinese["create_time"].is_string()) << chinese.dump();
+    EXPECT_EQ(chinese["create_time"].get<std::string>().substr(0, 16), minute);
+  }
   EXPECT_EQ(Node(nodes, "资料/IO.SYS")["attr"], 0x26);
   EXPECT_EQ(Node(nodes, "资料/只读.txt")["attr"], 0x21);
   EXPECT_EQ(Node(nodes, "资料/README.TXT")["attr"], 0x20);
