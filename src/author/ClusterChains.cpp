@@ -13,11 +13,13 @@ bool IsDataCluster(const TVolume& volume, uint16_t cluster) {
 }
 
 uint8_t* ClusterData(TVolume& volume, uint16_t cluster) {
-  return volume.Bytes.data() + volume.DataOffset + static_cast<size_t>(cluster - FirstDataCluster) * volume.ClusterBytes;
+  return volume.Bytes.data() + volume.DataOffset +
+         static_cast<size_t>(cluster - FirstDataCluster) * volume.ClusterBytes;
 }
 
 const uint8_t* ClusterData(const TVolume& volume, uint16_t cluster) {
-  return volume.Bytes.data() + volume.DataOffset + static_cast<size_t>(cluster - FirstDataCluster) * volume.ClusterBytes;
+  return volume.Bytes.data() + volume.DataOffset +
+         static_cast<size_t>(cluster - FirstDataCluster) * volume.ClusterBytes;
 }
 
 bool FollowChain(const TVolume& volume, uint16_t first, std::vector<uint16_t>& chain) {

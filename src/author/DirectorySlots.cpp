@@ -75,7 +75,9 @@ struct TRunReader {
 
 bool TFolderEntry::IsFolder() const { return (Attr & AttrDirectory) != 0; }
 
-std::string TFolderEntry::DisplayName() const { return LongName.empty() ? GbkToUtf8(ShortName) : Utf16ToUtf8(LongName); }
+std::string TFolderEntry::DisplayName() const {
+  return LongName.empty() ? GbkToUtf8(ShortName) : Utf16ToUtf8(LongName);
+}
 
 uint8_t* SlotAt(TVolume& volume, const TFolderSlots& folder, uint32_t slot) {
   return const_cast<uint8_t*>(SlotAt(static_cast<const TVolume&>(volume), folder, slot));
@@ -104,7 +106,8 @@ std::string ReadFolder(const TVolume& volume, uint16_t firstCluster, TFolderSlot
     if (!FollowChain(volume, firstCluster, folder.Clusters))
       return "the cluster chain of a folder (from cluster " + std::to_string(firstCluster) + ") is damaged";
     folder.SlotCount = static_cast<uint32_t>(folder.Clusters.size()) * SlotsPerCluster(volume);
-    if (folder.SlotCount > MaxFolderSlots) return "a folder (from cluster " + std::to_string(firstCluster) + ") is too long";
+    if (folder.SlotCount > MaxFolderSlots)
+      return "a folder (from cluster " + std::to_string(firstCluster) + ") is too long";
   }
   folder.EndSlot = folder.SlotCount;
   TRunReader run;
@@ -155,17 +158,19 @@ std::string ReadFolder(const TVolume& volume, uint16_t firstCluster, TFolderSlot
 size_t IndexEntry(TFolderSlots& folder, TFolderEntry entry) {
   const size_t index = folder.Entries.size();
   if (!entry.LongName.empty()) folder.ByLongName.emplace(FoldLongName(entry.LongName), index);
-  folder.ByShortName.emplace(FoldShortName(entry.ShortName), index);
+  folder.ByShortName.emplace(FoldLongName(Utf16Of(GbkToUtf8(entry.ShortName))), index);
   folder.TakenShortNames.insert(TakenKey(entry.Name11));
   folder.Entries.push_back(std::move(entry));
   return index;
 }
 
 size_t FindEntry(const TFolderSlots& folder, std::string_view utf8Name) {
-  if (auto it = folder.ByLongName.find(FoldLongName(Utf16Of(utf8Name))); it != folder.ByLongName.end()) return it->second;
-  // An 8.3 name also stands for the long name of an entry that has none.
-  if (auto it = folder.ByShortName.find(FoldShortName(Utf8ToGbk(utf8Name))); it != folder.ByShortName.end())
-    return it->second;
+  // Windows looks names up without their trailing dots and blanks, as it stores them.
+  while (!utf8Name.empty() && (utf8Name.back() == '.' || utf8Name.back() == ' ')) utf8Name.remove_suffix(1);
+  const std::u16string key = FoldLongName(Utf16Of(utf8Name));
+  if (auto it = folder.ByLongName.find(key); it != folder.ByLongName.end()) return it->second;
+  // An 8.3 name also names its entry, and stands for the long name of an entry that has none.
+  if (auto it = folder.ByShortName.find(key); it != folder.ByShortName.end()) return it->second;
   return SIZE_MAX;
 }
 

@@ -22,8 +22,8 @@ constexpr uint32_t MaxRunSlots = 21;
 
 // A live entry of a folder: its long-name run (when it has a whole one) and its 8.3 entry.
 struct TFolderEntry {
-  uint32_t RunSlot = 0;    // the first slot of the long-name run, or ShortSlot
-  uint32_t ShortSlot = 0;  // the 8.3 entry
+  uint32_t RunSlot = 0;     // the first slot of the long-name run, or ShortSlot
+  uint32_t ShortSlot = 0;   // the 8.3 entry
   std::u16string LongName;  // empty when the entry has none
   std::string Name11;       // the 11 name bytes as stored (a first byte 0xE5 as EntryKanjiE5)
   std::string ShortName;    // GBK, "NAME.EXT"
@@ -53,9 +53,9 @@ struct TFolderSlots {
   std::vector<TSlotRun> DeletedRuns;  // runs of deleted slots before the tail, ascending
   // For each run length, the first deleted run that may still be long enough: runs only shrink.
   std::array<size_t, MaxRunSlots + 1> RunCursor{};
-  std::unordered_map<std::u16string, size_t> ByLongName;  // folded long name -> entry
-  std::unordered_map<std::string, size_t> ByShortName;    // folded "NAME.EXT" -> entry
-  std::unordered_set<std::string> TakenShortNames;        // folded 11 name bytes
+  std::unordered_map<std::u16string, size_t> ByLongName;   // folded long name -> entry
+  std::unordered_map<std::u16string, size_t> ByShortName;  // folded "NAME.EXT" (from GBK) -> entry
+  std::unordered_set<std::string> TakenShortNames;         // folded 11 name bytes
 };
 
 // Reads the folder whose first cluster is given (0: the root). An error text when its chain is

@@ -30,12 +30,17 @@ struct THandleCloser {
 // Why the path cannot be the image of a change, told from what it names; empty when it is a file.
 std::string RefusedKind(const std::string& path) {
   switch (PathKindOf(path)) {
-    case TPathKind::Missing: return Failure(path, "no such file");
-    case TPathKind::SymbolicLink: return Failure(path, "is a symbolic link: an image is never changed through one; give its own path");
-    case TPathKind::Folder: return Failure(path, "is a folder");
-    case TPathKind::Other: return Failure(path, "is not a regular file (a FIFO, device or socket)");
+    case TPathKind::Missing:
+      return Failure(path, "no such file");
+    case TPathKind::SymbolicLink:
+      return Failure(path, "is a symbolic link: an image is never changed through one; give its own path");
+    case TPathKind::Folder:
+      return Failure(path, "is a folder");
+    case TPathKind::Other:
+      return Failure(path, "is not a regular file (a FIFO, device or socket)");
     case TPathKind::RegularFile:
-    case TPathKind::Unknown: break;
+    case TPathKind::Unknown:
+      break;
   }
   return {};
 }
@@ -47,7 +52,8 @@ THandle OpenOwnImage(const std::string& path, std::string& failure) {
   if (error == ELOOP)
     failure = Failure(path, "is a symbolic link: an image is never changed through one; give its own path");
   else if (error == EPERM)
-    failure = Failure(path, "is not a file of yours alone (another user's, or one with other names through hard links)");
+    failure =
+        Failure(path, "is not a file of yours alone (another user's, or one with other names through hard links)");
   else
     failure = Failure(path, error);
   return FailedHandle;
@@ -75,8 +81,9 @@ std::string CheckMap(const std::string& path, const TVolume& volume) {
   for (size_t i = 0; i < states.size(); ++i)
     if (states[i] != SectorState::Good && notGood++ == 0) first = i;
   if (notGood == 0) return {};
-  return Failure(path, "its map " + map + " has " + std::to_string(notGood) + " sectors not read good (the first: sector " +
-                           std::to_string(first) + "): the image holds zeros there");
+  return Failure(path, "its map " + map + " has " + std::to_string(notGood) +
+                           " sectors not read good (the first: sector " + std::to_string(first) +
+                           "): the image holds zeros there");
 }
 }  // namespace
 
@@ -90,7 +97,8 @@ std::string LoadImageForChange(const std::string& path, bool force, TVolume& vol
   const int64_t size = HandleSize(file.handle);
   if (size < 0 || size > LargestFat12Bytes) return Failure(path, "too large for a FAT12 volume");
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (ReadAt(file.handle, 0, bytes.data(), bytes.size()) != bytes.size()) return Failure(path, "could not be read whole");
+  if (ReadAt(file.handle, 0, bytes.data(), bytes.size()) != bytes.size())
+    return Failure(path, "could not be read whole");
   if (std::string error = OpenVolume(std::move(bytes), volume); !error.empty())
     return Failure(path, "not a FAT12 volume that can be changed: " + error);
   if (force) return {};
@@ -106,7 +114,8 @@ std::string CommitImageChange(const std::string& path, const TVolume& volume) {
   std::string tempPath;
   int error = 0;
   const THandle fresh = CreateBeside(path, tempPath, error);
-  if (fresh == FailedHandle) return Failure(path, "no new file can be made beside it: " + std::string(std::strerror(error)));
+  if (fresh == FailedHandle)
+    return Failure(path, "no new file can be made beside it: " + std::string(std::strerror(error)));
   if (WriteAt(fresh, 0, volume.Bytes.data(), volume.Bytes.size()) != volume.Bytes.size()) {
     error = errno != 0 ? errno : EIO;
     DiscardNew(fresh, tempPath);
@@ -124,7 +133,8 @@ std::string CommitImageChange(const std::string& path, const TVolume& volume) {
 
 std::string CreateImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
   const TPathKind kind = PathKindOf(path);
-  if (kind == TPathKind::SymbolicLink) return Failure(path, "is a symbolic link: a new image is never written through one");
+  if (kind == TPathKind::SymbolicLink)
+    return Failure(path, "is a symbolic link: a new image is never written through one");
   if (kind == TPathKind::Folder) return Failure(path, "is a folder");
   if (kind == TPathKind::Other) return Failure(path, "is not a regular file (a FIFO, device or socket)");
   const bool exists = kind != TPathKind::Missing;

@@ -22,7 +22,7 @@ char16_t FoldUnit(char16_t u) {
     return small ? static_cast<char16_t>(u - 1) : u;
   }
   if (u >= 0x3B1 && u <= 0x3CB && u != 0x3C2) return static_cast<char16_t>(u - 0x20);  // Greek
-  if (u >= 0x430 && u <= 0x44F) return static_cast<char16_t>(u - 0x20);              // Cyrillic
+  if (u >= 0x430 && u <= 0x44F) return static_cast<char16_t>(u - 0x20);                // Cyrillic
   if (u >= 0x450 && u <= 0x45F) return static_cast<char16_t>(u - 0x50);
   if (u >= 0xFF41 && u <= 0xFF5A) return static_cast<char16_t>(u - 0x20);  // full-width Latin
   return u;

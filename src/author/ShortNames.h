@@ -27,9 +27,12 @@ struct TNaming {
 // Names a new entry utf8Name (a host file name, UTF-8) in a folder, as Windows would: the long
 // name after Windows' rules (trailing dots and blanks dropped; an empty or dot-only result, a
 // character FAT forbids in long names, or more than 255 UTF-16 units is an error), then the basis
-// name in GBK (upper case, invalid characters as "_", blanks and leading dots dropped), then "~1"
-// to "~4" tails, then the hashed form. taken(shortName) tells whether the 11 bytes are already in
-// use in the folder.
+// name in GBK (ASCII letters upper case, invalid characters as "_", blanks and leading dots
+// dropped, the extension after the last dot and the other dots dropped, 8 + 3 bytes without
+// splitting a double-byte character), then "~1" to "~4" tails, then the hashed form (the basis's
+// first two bytes, four hex digits of a hash of the long name, "~1" and up). taken(shortName)
+// tells whether the 11 bytes are already in use in the folder (an entry being replaced should
+// not count); an exact 8.3 name that is taken is an error.
 TNaming NameEntry(const std::string& utf8Name, const std::function<bool(const TShortName&)>& taken);
 
 // The checksum of the short name that each long-name entry of its run carries.

@@ -18,7 +18,8 @@ std::string OpenVolume(std::vector<uint8_t> bytes, TVolume& volume) {
   if (bytes.size() < SectorBytes) return "too small for a boot sector";
   TBootParams boot{};
   CopyBootParams(boot, bytes.data());
-  if (boot.BytesPerSector != SectorBytes) return "sectors of " + std::to_string(boot.BytesPerSector) + " bytes, not 512";
+  if (boot.BytesPerSector != SectorBytes)
+    return "sectors of " + std::to_string(boot.BytesPerSector) + " bytes, not 512";
   if (boot.SectorsPerCluster == 0 || !std::has_single_bit(boot.SectorsPerCluster))
     return "sectors per cluster (" + std::to_string(boot.SectorsPerCluster) + ") not a power of two";
   if (boot.ReservedSectors == 0) return "no reserved sector for the boot sector";
@@ -44,7 +45,8 @@ std::string OpenVolume(std::vector<uint8_t> bytes, TVolume& volume) {
   if (clusters == 0) return "no room for a data cluster";
   if (clusters >= Fat12ClusterLimit) return std::to_string(clusters) + " clusters: not a FAT12 volume";
   // Every cluster's entry must lie in a FAT copy.
-  if ((clusters + FirstDataCluster) * 3 / 2 + 1 >= fatBytes) return "the FAT is too small for the volume's clusters";
+  const uint64_t lastCluster = clusters + FirstDataCluster - 1;
+  if (lastCluster * 3 / 2 + 1 >= fatBytes) return "the FAT is too small for the volume's clusters";
 
   volume.Bytes = std::move(bytes);
   volume.Boot = boot;

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/Utf16Text.h"
 #include "author/ShortEntry.h"
 #include "author/ShortNames.h"
 #include "author/VolumeEdit.h"
 #include "author/VolumePaths.h"
 #include "fat/DirEntry.h"
 #include "fat/DirTreeNode.h"
+#include "platform/Utf16Text.h"
 
 namespace dravik {
 
@@ -35,7 +35,7 @@ class TAddPlan {
   explicit TAddPlan(TVolume& volume) : volume_(volume) {}
 
   std::string Plan(const std::string& folderPath, const TSourceEntry& source, bool replace);
-  std::string CheckRoom() const;
+  std::string CheckRoom(const std::string& sourceName) const;
   bool Write();
 
  private:
@@ -82,20 +82,22 @@ std::string TAddPlan::Plan(const std::string& folderPath, const TSourceEntry& so
 std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent, const std::string& parentText,
                                 bool replace, std::vector<std::pair<const TSourceEntry*, TFolderSlots*>>& pending,
                                 std::vector<std::string>& pendingTexts) {
-  const TNaming naming = NameEntry(source.Name, [&parent](const TShortName& name) { return ShortNameTaken(parent, name); });
-  const std::string text = JoinText(parentText, naming.LongName.empty() ? source.Name : Utf16ToUtf8(naming.LongName));
-  // An entry of the name is looked for first: a name that fits 8.3 as it is has no other short
-  // name to take, and is "in use" exactly when it is the entry to replace.
-  const size_t existing = naming.LongName.empty() ? SIZE_MAX : FindEntry(parent, Utf16ToUtf8(naming.LongName));
-  if (!naming.Error.empty() && existing == SIZE_MAX) return text + ": " + naming.Error;
+  // The name as Windows keeps it decides the clash; the short name is made only for a new entry.
+  const TNaming checked = NameEntry(source.Name, [](const TShortName&) { return false; });
+  const std::string text = JoinText(parentText, checked.LongName.empty() ? source.Name : Utf16ToUtf8(checked.LongName));
+  if (!checked.Error.empty()) return text + ": " + checked.Error;
   TPlannedAdd add{TAddKind::NewFile, &source, &parent};
+  const size_t existing = FindEntry(parent, Utf16ToUtf8(checked.LongName));
   if (existing != SIZE_MAX) {
     TFolderEntry& found = parent.Entries[existing];
     if (found.Planned) return text + ": another name added here differs from it only in case";
     if (!replace) return text + ": already in the image";
     if (found.IsFolder() != source.IsFolder)
-      return text + (found.IsFolder() ? ": a folder of that name is in the image" : ": a file of that name is in the image");
+      return text +
+             (found.IsFolder() ? ": a folder of that name is in the image" : ": a file of that name is in the image");
     add.Entry = existing;
+    // Taken by this change: a second source of the same name (in another case) must not take it too.
+    found.Planned = true;
     if (found.IsFolder()) {
       add.Kind = TAddKind::MergeFolder;
       TFolderSlots own;
@@ -110,6 +112,9 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
       dataClusters_ += ClustersFor(volume_, source.Data.size());
     }
   } else {
+    const TNaming naming =
+        NameEntry(source.Name, [&parent](const TShortName& name) { return ShortNameTaken(parent, name); });
+    if (!naming.Error.empty()) return text + ": " + naming.Error;
     std::u16string stored = naming.NeedsLongName ? naming.LongName : std::u16string();
     const uint32_t count = naming.NeedsLongName ? SlotsForName(stored) : 1;
     uint32_t first = 0;
@@ -136,12 +141,12 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
   return {};
 }
 
-std::string TAddPlan::CheckRoom() const {
+std::string TAddPlan::CheckRoom(const std::string& sourceName) const {
   uint64_t needed = dataClusters_;
   for (const auto& folder : folders_) needed += ClustersToGrow(volume_, *folder);
   const uint64_t free = FreeClusterCount(volume_) + freedClusters_;
   if (needed <= free) return {};
-  return "image full: " + std::to_string(needed * volume_.ClusterBytes) + " bytes needed, " +
+  return sourceName + ": image full: it needs " + std::to_string(needed * volume_.ClusterBytes) + " bytes, " +
          std::to_string(free * volume_.ClusterBytes) + " free";
 }
 
@@ -151,7 +156,8 @@ bool TAddPlan::WriteFile(const TPlannedAdd& add, uint16_t& first) {
   if (!cursor_.Take(volume_, ClustersFor(volume_, data.size()), 0, clusters)) return false;
   for (size_t i = 0; i < clusters.size(); ++i) {
     const size_t at = i * volume_.ClusterBytes;
-    std::memcpy(ClusterData(volume_, clusters[i]), data.data() + at, std::min<size_t>(volume_.ClusterBytes, data.size() - at));
+    std::memcpy(ClusterData(volume_, clusters[i]), data.data() + at,
+                std::min<size_t>(volume_.ClusterBytes, data.size() - at));
   }
   first = clusters.empty() ? 0 : clusters.front();
   return true;
@@ -201,7 +207,7 @@ bool TAddPlan::Write() {
 std::string AddSource(TVolume& volume, const std::string& folderPath, const TSourceEntry& source, bool replace) {
   TAddPlan plan(volume);
   if (std::string error = plan.Plan(folderPath, source, replace); !error.empty()) return error;
-  if (std::string error = plan.CheckRoom(); !error.empty()) return error;
+  if (std::string error = plan.CheckRoom(source.Name); !error.empty()) return error;
   if (!plan.Write()) return "the image's free clusters were miscounted; nothing is saved";
   return {};
 }

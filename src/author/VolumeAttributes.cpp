@@ -26,7 +26,8 @@ uint32_t DosStampNow() {
   const std::tm* local = std::localtime(&now);  // one thread: the shared result is read at once
   if (local == nullptr || local->tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00
   const auto year = static_cast<uint32_t>(std::min(local->tm_year - 80, 127));
-  const uint32_t date = year << 9 | static_cast<uint32_t>(local->tm_mon + 1) << 5 | static_cast<uint32_t>(local->tm_mday);
+  const uint32_t date =
+      year << 9 | static_cast<uint32_t>(local->tm_mon + 1) << 5 | static_cast<uint32_t>(local->tm_mday);
   const uint32_t time = static_cast<uint32_t>(local->tm_hour) << 11 | static_cast<uint32_t>(local->tm_min) << 5 |
                         static_cast<uint32_t>(std::min(local->tm_sec, 59) / 2);
   return date << 16 | time;

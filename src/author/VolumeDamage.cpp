@@ -13,7 +13,9 @@ namespace dravik {
 namespace {
 std::string ClusterText(uint16_t cluster) { return "cluster " + std::to_string(cluster); }
 
-std::string JoinText(const std::string& folder, const std::string& name) { return (folder == "\\" ? "" : folder) + "\\" + name; }
+std::string JoinText(const std::string& folder, const std::string& name) {
+  return (folder == "\\" ? "" : folder) + "\\" + name;
+}
 
 std::string CompareFatCopies(const TVolume& volume) {
   const size_t fatBytes = static_cast<size_t>(volume.Boot.SectorsPerFat) * SectorBytes;
@@ -33,7 +35,8 @@ std::string CompareFatCopies(const TVolume& volume) {
 std::string CheckFatEntries(const TVolume& volume) {
   for (uint32_t c = FirstDataCluster; c < uint32_t{FirstDataCluster} + volume.ClusterCount; ++c) {
     const uint16_t next = FatEntry(volume, static_cast<uint16_t>(c));
-    const bool outside = next == 1 || (ContinuesChain(next) && next >= uint32_t{FirstDataCluster} + volume.ClusterCount);
+    const bool outside =
+        next == 1 || (ContinuesChain(next) && next >= uint32_t{FirstDataCluster} + volume.ClusterCount);
     if (outside) return "the FAT entry of " + ClusterText(static_cast<uint16_t>(c)) + " points outside the volume";
   }
   return {};
@@ -43,7 +46,8 @@ std::string CheckFatEntries(const TVolume& volume) {
 // or a loop.
 class TChainClaims {
  public:
-  explicit TChainClaims(const TVolume& volume) : volume_(volume), owner_(uint32_t{FirstDataCluster} + volume.ClusterCount, 0) {}
+  explicit TChainClaims(const TVolume& volume)
+      : volume_(volume), owner_(uint32_t{FirstDataCluster} + volume.ClusterCount, 0) {}
 
   std::string Claim(uint16_t first, const std::string& text) {
     const uint32_t id = ++lastId_;

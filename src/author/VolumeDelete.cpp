@@ -18,7 +18,8 @@ std::string ReadSubtree(const TVolume& volume, const TFolderEntry& top, const st
     const uint16_t cluster = pending.back();
     pending.pop_back();
     // A folder met twice (a cross-link or a loop) must not be freed twice.
-    if (!seen.insert(cluster).second) return "a folder below it is reached twice (cluster " + std::to_string(cluster) + ")";
+    if (!seen.insert(cluster).second)
+      return "a folder below it is reached twice (cluster " + std::to_string(cluster) + ")";
     auto folder = std::make_unique<TFolderSlots>();
     if (std::string error = ReadFolder(volume, cluster, *folder); !error.empty()) return error;
     for (const TFolderEntry& entry : folder->Entries)
@@ -38,7 +39,8 @@ std::string DeleteEntry(TVolume& volume, const std::string& path, bool recursive
   std::vector<std::unique_ptr<TFolderSlots>> below;
   if (entry.IsFolder()) {
     if (entry.FirstCluster == 0) return text + ": the folder's entry names no cluster";
-    if (std::string error = ReadSubtree(volume, entry, found.Ancestors, below); !error.empty()) return text + ": " + error;
+    if (std::string error = ReadSubtree(volume, entry, found.Ancestors, below); !error.empty())
+      return text + ": " + error;
     if (!recursive && !below.front()->Entries.empty()) return text + ": the folder is not empty";
   }
   for (const auto& folder : below) {

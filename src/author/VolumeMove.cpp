@@ -52,7 +52,8 @@ std::string FindTarget(const TVolume& volume, const std::string& to, const TPath
   }
   if (!there.IsFolder()) return PathText(found.Parts, found.Parts.size()) + ": already in the image";
   for (uint16_t above : found.Ancestors)
-    if (there.FirstCluster == above) return PathText(found.Parts, found.Parts.size()) + ": the folder's entry points to a folder above it";
+    if (there.FirstCluster == above)
+      return PathText(found.Parts, found.Parts.size()) + ": the folder's entry points to a folder above it";
   target.FolderText = PathText(found.Parts, found.Parts.size());
   target.Name = moved.DisplayName();
   target.Ancestors.push_back(there.FirstCluster);
@@ -84,17 +85,20 @@ std::string MoveEntry(TVolume& volume, const std::string& from, const std::strin
 
   // The moved entry gives up its short name: in its own folder it may take the same one again.
   TFolderSlots& folder = target.Folder;
+  const TNaming checked = NameEntry(target.Name, [](const TShortName&) { return false; });
+  if (!checked.Error.empty()) return toText + ": " + checked.Error;
+  const size_t clash = FindEntry(folder, Utf16ToUtf8(checked.LongName));
+  if (clash != SIZE_MAX && !(sameFolder && folder.Entries[clash].ShortSlot == moved.ShortSlot))
+    return toText + ": already in the image";
   const TNaming naming = NameEntry(target.Name, [&](const TShortName& name) {
     return ShortNameTaken(folder, name) && !(sameFolder && SameShortName(name, moved.Name11));
   });
   if (!naming.Error.empty()) return toText + ": " + naming.Error;
-  const size_t clash = FindEntry(folder, Utf16ToUtf8(naming.LongName));
-  if (clash != SIZE_MAX && !(sameFolder && folder.Entries[clash].ShortSlot == moved.ShortSlot))
-    return toText + ": already in the image";
   std::u16string longName = naming.NeedsLongName ? naming.LongName : std::u16string();
   const uint32_t count = naming.NeedsLongName ? SlotsForName(longName) : 1;
   uint32_t first = 0;
-  if (!TakeSlots(folder, count, first)) return toText + (folder.IsRoot ? ": root directory full" : ": the folder holds no more entries");
+  if (!TakeSlots(folder, count, first))
+    return toText + (folder.IsRoot ? ": root directory full" : ": the folder holds no more entries");
   if (ClustersToGrow(volume, folder) > FreeClusterCount(volume)) return toText + ": image full";
 
   TClusterCursor cursor;

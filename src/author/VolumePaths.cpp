@@ -43,9 +43,11 @@ std::string OpenFolderPath(const TVolume& volume, const std::vector<std::string>
     if (!entry.IsFolder()) return PathText(parts, i + 1) + ": not a folder";
     // A folder that points to the root or to a folder above it would lead round in a circle.
     for (uint16_t above : ancestors)
-      if (entry.FirstCluster == above) return PathText(parts, i + 1) + ": the folder's entry points to a folder above it";
+      if (entry.FirstCluster == above)
+        return PathText(parts, i + 1) + ": the folder's entry points to a folder above it";
     const uint16_t cluster = entry.FirstCluster;
-    if (std::string error = ReadFolder(volume, cluster, folder); !error.empty()) return PathText(parts, i + 1) + ": " + error;
+    if (std::string error = ReadFolder(volume, cluster, folder); !error.empty())
+      return PathText(parts, i + 1) + ": " + error;
     ancestors.push_back(cluster);
   }
   return {};

@@ -13,7 +13,8 @@ namespace dravik {
 
 TPathKind PathKindOf(const std::string& path) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Unknown;
+  if (lstat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Unknown;
   if (S_ISLNK(st.st_mode)) return TPathKind::SymbolicLink;
   if (S_ISDIR(st.st_mode)) return TPathKind::Folder;
   return S_ISREG(st.st_mode) ? TPathKind::RegularFile : TPathKind::Other;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
+#include "author/BlankImage.h"
 #include "fixtures/HostileImages.h"
 #include "rescue/DamageReport.h"
 #include "rescue/Mapfile.h"
@@ -373,6 +374,25 @@ TEST(DamageReport, ALayoutNotFromSectorZeroComesFromTheMediaByteOrIsNotKnown) {
     EXPECT_EQ(marked.empty() ? "" : marked.front().substr(marked.front().rfind("\\")), c.listed) << c.what << list.out;
     EXPECT_NE(list.err.find("sector 0 is not good"), std::string::npos) << c.what << list.err;
   }
+}
+
+// The 21-sector 1.68 MB distribution format is known by its size and media byte too.
+TEST(DamageReport, ADistributionDiskWithoutSectorZeroIsToldByItsMediaByte) {
+  TScratchDir dir;
+  const std::string image = dir / "1680.img";
+  std::vector<uint8_t> bytes = MakeBlankImage(*FindDiskFormat(1680), "", 1);
+  std::fill_n(bytes.begin(), 512, 0);  // as GNU ddrescue leaves a sector it could not read
+  testing::WriteFile(image, bytes);
+  SectorStates states(bytes.size() / 512, S::Good);
+  states[0] = S::Bad;
+  std::string error;
+  ASSERT_TRUE(WriteMapfile(image + ".map", states, error)) << error;
+  testing::TCommandResult text = testing::RunCommand({DRAVIK_CLI, "damage", image});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "1 of 3360 sectors are not good: 1 bad, 0 not tried\n"
+            "sector 0 is not good: the layout is that of a 1680 KB disk, told by the FAT's media byte F0\n"
+            "boot sector: 0 bad\n");
 }
 
 // dravik-cli damage and list --map, on the same disk and a map written beside it.
