@@ -481,6 +481,28 @@ TEST(CliAuthor, ReplacingANameTakesForce) {
   EXPECT_EQ(FsckComplaint(image), "");
 }
 
+TEST(CliAuthor, TimesBeyondWhatFatHoldsTakeTheNearestStamp) {
+  TScratchDir dir;
+  const std::string image = dir / "disk.img";
+  ASSERT_EQ(Cli({"new", image}).exitCode, 0);
+  const struct {
+    const char* name;
+    const char* time;
+    const char* stamp;
+  } cases[] = {
+      {"OLD.TXT", "1975-06-01 12:00:00", "1980-01-01T00:00:00"},
+      {"FUTURE.TXT", "2110-06-01 12:00:00", "2107-12-31T23:59:58"},
+      {"ODD.TXT", "2001-02-03 04:05:07", "2001-02-03T04:05:06"},
+  };
+  for (const auto& c : cases) {
+    WriteText(dir / c.name, c.name);
+    SetTimes(dir / c.name, c.time, c.time);
+    ASSERT_EQ(Cli({"add", image, dir / c.name}).exitCode, 0) << c.name;
+  }
+  const nlohmann::json nodes = ListJson(image);
+  for (const auto& c : cases) EXPECT_EQ(Node(nodes, c.name)["write_time"], c.stamp) << c.name;
+}
+
 TEST(CliAuthor, TwoChangesAtOnceBothLand) {
   NEEDS_TOOLS();
   if (!testing::HaveProgram("sh")) GTEST_SKIP() << "needs sh";
