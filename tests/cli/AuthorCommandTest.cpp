@@ -198,6 +198,17 @@ TEST(CliAuthor, AFolderAddedComesBackOutOfExtractAsItWas) {
   ASSERT_FALSE(chinese.is_null()) << nodes.dump(1);
   EXPECT_EQ(chinese["write_time"], "2005-07-12T09:05:02");
   EXPECT_EQ(chinese["access_time"], "2005-07-13T00:00:00");
+  // The creation time, where the file system keeps one, to the minute (the stamp has 10 ms steps).
+  struct statx birth {};
+  if (statx(AT_FDCWD, (source.root + "/中文文件名.txt").c_str(), 0, STATX_BTIME, &birth) == 0 && (birth.stx_mask & STATX_BTIME)) {
+    const time_t seconds = birth.stx_btime.tv_sec;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char minute[32];
+    std::strftime(minute, sizeof minute, "%Y-%m-%dT%H:%M", &local);
+    ASSERT_TRUE(chinese["create_time"].is_string()) << chinese.dump();
+    EXPECT_EQ(chinese["create_time"].get<std::string>().substr(0, 16), minute);
+  }
   EXPECT_EQ(Node(nodes, "资料/IO.SYS")["attr"], 0x26);
   EXPECT_EQ(Node(nodes, "资料/只读.txt")["attr"], 0x21);
   EXPECT_EQ(Node(nodes, "资料/README.TXT")["attr"], 0x20);
@@ -342,6 +353,12 @@ TEST(CliAuthor, BadInputFailsWithOneLineAndLeavesTheImageByteForByte) {
          for (int i = 0; i < 6; ++i) WriteText(d / ("full/part" + std::to_string(i)), std::string(300000, 'p'));
        },
        {"add", "@", "%/full"}, 1, "@"},
+      {"a tree deeper than a FAT path reaches",
+       [](const TScratchDir& d) {
+         std::string path = d / "deep";
+         for (int level = 0; level <= 130; ++level, path += "/d") testing::MakeFolder(path);
+       },
+       {"add", "@", "%/deep"}, 1, "130 folders deep"},
       {"a target folder that is not there", file("a.txt"), {"add", "@", "%/a.txt", "--to", "\\NOWHERE"}, 1, "NOWHERE"},
       {"two names that differ only in case",
        [](const TScratchDir& d) {
@@ -462,6 +479,28 @@ TEST(CliAuthor, ReplacingANameTakesForce) {
   EXPECT_EQ(r.out, "added \\NOTES.TXT (21 bytes)\n");
   EXPECT_EQ(Mtype(image, "/NOTES.TXT"), "the new notes, longer");
   EXPECT_EQ(FsckComplaint(image), "");
+}
+
+TEST(CliAuthor, TimesBeyondWhatFatHoldsTakeTheNearestStamp) {
+  TScratchDir dir;
+  const std::string image = dir / "disk.img";
+  ASSERT_EQ(Cli({"new", image}).exitCode, 0);
+  const struct {
+    const char* name;
+    const char* time;
+    const char* stamp;
+  } cases[] = {
+      {"OLD.TXT", "1975-06-01 12:00:00", "1980-01-01T00:00:00"},
+      {"FUTURE.TXT", "2110-06-01 12:00:00", "2107-12-31T23:59:58"},
+      {"ODD.TXT", "2001-02-03 04:05:07", "2001-02-03T04:05:06"},
+  };
+  for (const auto& c : cases) {
+    WriteText(dir / c.name, c.name);
+    SetTimes(dir / c.name, c.time, c.time);
+    ASSERT_EQ(Cli({"add", image, dir / c.name}).exitCode, 0) << c.name;
+  }
+  const nlohmann::json nodes = ListJson(image);
+  for (const auto& c : cases) EXPECT_EQ(Node(nodes, c.name)["write_time"], c.stamp) << c.name;
 }
 
 TEST(CliAuthor, TwoChangesAtOnceBothLand) {
