@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   try {
     const std::string out = argv[1];
     for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
-                               "/FuzzReadMapfile", "/FuzzBitmapLoad"})
+                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit"})
       if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
 
     std::vector<TSample> raws;
@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     for (const TSample& raw : raws) {
       const TBytes trimmed = Trimmed(raw.bytes);
       WriteBytes(out + "/FuzzLoadRaw/" + raw.name, trimmed);
+      WriteBytes(out + "/FuzzVolumeEdit/" + raw.name, trimmed);
       WriteBytes(out + "/FuzzLoadHeader/text-" + raw.name, HeaderTargetInput(0, trimmed));
       WriteBytes(out + "/FuzzLoadHeader/type-" + raw.name, HeaderTargetInput(TypeOf(trimmed), trimmed));
     }
