@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <random>
 
 #include "fat/DirEntry.h"
 #include "fat/DirTreeNode.h"
+#include "platform/DosStamp.h"
 
 namespace dravik {
 
@@ -60,17 +60,6 @@ static_assert(BootSectorField::Code + sizeof BootCode == MessageOffset, "the mes
 constexpr char Message[] = "This is not a system disk.\r\nReplace the disk and press any key to reboot.\r\n";
 static_assert(MessageOffset + sizeof Message <= BootSectorField::Signature, "the message fits the boot sector");
 
-// The DOS stamp (date << 16 | time) of the local time now, within the years a stamp holds.
-uint32_t DosStampNow() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  if (local == nullptr || local->tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00
-  const auto year = static_cast<uint32_t>(std::min(local->tm_year - 80, 127));
-  const uint32_t date = year << 9 | static_cast<uint32_t>(local->tm_mon + 1) << 5 | static_cast<uint32_t>(local->tm_mday);
-  const uint32_t time = static_cast<uint32_t>(local->tm_hour) << 11 | static_cast<uint32_t>(local->tm_min) << 5 |
-                        static_cast<uint32_t>(std::min(local->tm_sec, 59) / 2);
-  return date << 16 | time;
-}
 
 }  // namespace
 

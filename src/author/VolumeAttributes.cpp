@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <ctime>
 
 #include "author/ShortEntry.h"
 #include "author/ShortNames.h"
@@ -11,6 +10,7 @@
 #include "author/VolumePaths.h"
 #include "fat/DirEntry.h"
 #include "fat/DirTreeNode.h"
+#include "platform/DosStamp.h"
 
 namespace dravik {
 
@@ -20,18 +20,6 @@ constexpr uint8_t ChangeableAttrs = AttrReadOnly | AttrHidden | AttrSystem | Att
 constexpr uint8_t ExtendedBootSignature = 0x29;
 const char NoLabel[] = "NO NAME    ";
 
-// The DOS stamp (date << 16 | time) of the local time now.
-uint32_t DosStampNow() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);  // one thread: the shared result is read at once
-  if (local == nullptr || local->tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00
-  const auto year = static_cast<uint32_t>(std::min(local->tm_year - 80, 127));
-  const uint32_t date =
-      year << 9 | static_cast<uint32_t>(local->tm_mon + 1) << 5 | static_cast<uint32_t>(local->tm_mday);
-  const uint32_t time = static_cast<uint32_t>(local->tm_hour) << 11 | static_cast<uint32_t>(local->tm_min) << 5 |
-                        static_cast<uint32_t>(std::min(local->tm_sec, 59) / 2);
-  return date << 16 | time;
-}
 
 void StoreBootLabel(TVolume& volume, const std::string& label11) {
   if (volume.Boot.BootSignature != ExtendedBootSignature) return;

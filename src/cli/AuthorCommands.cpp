@@ -3,7 +3,6 @@
 #include "cli/AuthorCommands.h"
 
 #include <cctype>
-#include <ctime>
 #include <functional>
 
 #include "author/BlankImage.h"
@@ -64,11 +63,6 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-uint32_t NowStamp() {
-  const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);  // one thread: the shared result is read at once
-  return local != nullptr ? DosStampOfLocalTime(*local) : 0;
-}
 
 std::string Count(uint64_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
@@ -207,7 +201,7 @@ int CommandAdd(const TCliOutput& out, const TAuthorOptions& options) {
 
 int CommandMakeFolder(const TCliOutput& out, const TAuthorOptions& options) {
   return ChangeImage(out, options.image, options.force, [&](TVolume& volume, std::vector<std::string>& lines) {
-    if (std::string error = MakeFolder(volume, options.path, NowStamp()); !error.empty()) return error;
+    if (std::string error = MakeFolder(volume, options.path, DosStampNow()); !error.empty()) return error;
     lines.push_back("made the folder " + ShownPath(options.path));
     return std::string();
   });

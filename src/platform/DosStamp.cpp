@@ -55,4 +55,10 @@ uint32_t DosStampOfLocalTime(const std::tm& local) {
   return date << 16 | time;
 }
 
+uint32_t DosStampNow() {
+  const std::time_t now = std::time(nullptr);
+  const std::tm* local = std::localtime(&now);  // one thread: the shared result is read at once
+  return local != nullptr ? DosStampOfLocalTime(*local) : DosStampOfLocalTime(std::tm{});
+}
+
 }  // namespace dravik

@@ -30,4 +30,7 @@ bool DosStampToTime(uint32_t stamp, timespec& time);
 // 2107 the last: a file keeps a real date either way.
 uint32_t DosStampOfLocalTime(const std::tm& local);
 
+// The stamp of the local time now, as a new entry or label gets it.
+uint32_t DosStampNow();
+
 }  // namespace dravik
