@@ -5,6 +5,8 @@
 
 #include "fat/DirEntry.h"
 #include "fat/FatChain.h"
+#include "platform/GbkText.h"
+#include "platform/Utf16Text.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
@@ -83,19 +85,32 @@ void TFloppyImg::BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Ent
     return buffer;
   };
 
+  // A long name whose every character GBK holds, in GBK; empty when one of them has no GBK code
+  // (a Korean syllable, an emoji), so that the 8.3 name, unique in its folder, names the file as a
+  // GBK system shows it. Dropping those characters instead made names collide and files vanish.
   auto longName = [&](const TScan& scan, size_t opening, size_t n) {
-    std::string name;
-    name.reserve(n * LongNameUnitsPerEntry);
+    std::u16string units;
+    units.reserve(n * LongNameUnitsPerEntry);
+    bool plain = true;  // ASCII and CJK ideographs only: the table alone converts them
     for (size_t k = opening + n; k-- > opening;) {
       const uint8_t* entry = Slot(scan, k);
       for (uint8_t at : LongNameUnitOffsets) {
-        uint16_t unit = LoadLe16(entry + at);
-        if (unit >= 1 && unit <= 255)
-          name += static_cast<char>(unit);
-        else if (unit != 0 && unit != 0xFFFF)  // the end of the name and the filling after it give nothing
-          name += UnicodeToGbk(unit);
+        const uint16_t unit = LoadLe16(entry + at);
+        if (unit == 0 || unit == 0xFFFF) continue;  // the end of the name and the filling after it
+        units += static_cast<char16_t>(unit);
+        plain = plain && (unit < 0x80 || !UnicodeToGbk(unit).empty());
       }
     }
+    std::string name;
+    if (plain) {
+      name.reserve(units.size() * 2);
+      for (const char16_t unit : units) name += unit < 0x80 ? std::string(1, static_cast<char>(unit)) : UnicodeToGbk(unit);
+      return name;
+    }
+    // "?" is what the converter gives for a character GBK lacks, and no long name holds one.
+    if (units.find(u'?') != std::u16string::npos) return name;
+    name = Utf8ToGbk(Utf16ToUtf8(units));
+    if (name.find('?') != std::string::npos) name.clear();
     return name;
   };
 
@@ -119,7 +134,7 @@ void TFloppyImg::BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Ent
         scan.slot += n;
       }
       const uint8_t* entry = Slot(scan, scan.slot);
-      // A long name of nothing but characters GBK cannot show would hide the file: use the 8.3 name.
+      // A long name GBK cannot show would hide the file, or give it another's name: use the 8.3 name.
       if (name.empty()) name = ShortName(entry);
       const uint8_t attr = entry[DirEntryField::Attr];
       ++scan.slot;

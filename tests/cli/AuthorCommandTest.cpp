@@ -248,6 +248,37 @@ TEST(CliAuthor, AFolderAddedComesBackOutOfExtractAsItWas) {
   }
 }
 
+// Names as Chinese users write them - punctuation, full-width letters, circled digits, Latin and
+// kana that GBK holds - come back exactly; a name with a character GBK lacks comes back under its
+// 8.3 name, and no two files meet under one name.
+TEST(CliAuthor, NamesWithCharactersBeyondIdeographsComeBack) {
+  NEEDS_TOOLS();
+  TScratchDir dir;
+  const std::string source = dir / "names";
+  std::filesystem::create_directories(source);
+  const std::vector<std::string> exact = {"报告（终稿）.doc", "第一、二章.txt", "《红楼梦》.txt", "café.txt",
+                                          "①②.txt",          "Ｆｕｌｌ.txt",   "温度℃.txt",     "カタカナ.txt"};
+  for (const std::string& name : exact) WriteText(source + "/" + name, name);
+  WriteText(source + "/한국어.txt", "korean");
+  WriteText(source + "/\U0001F600smile.txt", "emoji");
+  const std::string image = dir / "disk.img";
+  ASSERT_EQ(Cli({"new", image}).exitCode, 0);
+  ASSERT_EQ(Cli({"add", image, source}).exitCode, 0);
+  const std::string out = dir / "out";
+  TCommandResult extract = Cli({"extract", image, out});
+  ASSERT_EQ(extract.exitCode, 0) << extract.err;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(out + "/names")) names.push_back(e.path().filename());
+  std::vector<std::string> expected = exact;
+  expected.push_back("___~1.TXT");  // each character GBK lacks is "_" in the short name
+  expected.push_back("_SMILE~1.TXT");
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  for (const std::string& name : exact) EXPECT_EQ(Text(out + "/names/" + name), name);
+}
+
+
 TEST(CliAuthor, ChangesReadBackByMtoolsAndCleanForFsck) {
   NEEDS_TOOLS();
   TScratchDir dir;
