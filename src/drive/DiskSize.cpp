@@ -4,18 +4,36 @@
 
 #include <algorithm>
 
+#include "author/DiskFormats.h"
 #include "drive/DriveBackend.h"
 
 namespace dravik {
 
 namespace {
 constexpr uint8_t MediaFixedDisk144 = 0xF0;
+
+// The sector count of the standard format that the boot parameters name by media byte and size.
+uint16_t StandardFormatSectors(const TBootParams& boot) {
+  for (const TDiskFormat& format : DiskFormats())
+    if (format.Boot.MediaDescriptor == boot.MediaDescriptor && format.Boot.TotalSectors == boot.TotalSectors &&
+        format.Boot.SectorsPerTrack == boot.SectorsPerTrack && format.Boot.Heads == boot.Heads)
+      return format.Boot.TotalSectors;
+  return 0;
 }
+
+}  // namespace
 
 uint16_t LearnDiskSize(TBootParams& boot, uint16_t chunkCount) {
   if (boot.MediaDescriptor != MediaFixedDisk144) {
-    boot.SectorCount = DefaultSectorCount;
-    return chunkCount;
+    // A 720 KB or 360 KB disk is as long as its format, not a 1.44 MB image padded with zeros
+    // that no loader would take; a boot sector that names no standard format keeps 1.44 MB.
+    const uint16_t standard = StandardFormatSectors(boot);
+    if (standard == 0) {
+      boot.SectorCount = DefaultSectorCount;
+      return chunkCount;
+    }
+    boot.SectorCount = standard;
+    return static_cast<uint16_t>((standard + (ChunkSectors - 1)) / ChunkSectors);
   }
   if (boot.TotalSectors != 0) boot.SectorCount = boot.TotalSectors;
   return static_cast<uint16_t>((boot.SectorCount + (ChunkSectors - 1)) / ChunkSectors);

@@ -11,8 +11,9 @@ namespace dravik {
 constexpr uint16_t DefaultChunkCount = 24;  // a 1.44 MB disk
 constexpr uint32_t DefaultSectorCount = 2880;
 
-// Rewrites boot.SectorCount from the boot sector just copied in; returns the new chunk count
-// (chunkCount unchanged when the media byte is not 0xF0). Counts are kept to 16 bits.
+// Rewrites boot.SectorCount from the boot sector just copied in; returns the new chunk count. A
+// media byte other than 0xF0 gives the size of the standard format its boot parameters name (720 KB,
+// 1.2 MB, ...), else 1.44 MB with chunkCount unchanged. Counts are kept to 16 bits.
 uint16_t LearnDiskSize(TBootParams& boot, uint16_t chunkCount);
 
 // Sectors in chunk `index` of `count`: 120, or for the last chunk what SectorCount leaves of it,

@@ -154,6 +154,31 @@ TEST_F(BlockDeviceTest, ReadsAndWritesASoundDisk) {
   EXPECT_TRUE(ReadImage() == otherBytes);
 }
 
+// The disk a user builds goes onto a floppy as it was built: a 720 KB and a 1.44 MB image made
+// with `new` and `add`, written to a drive of their size, read back byte for byte.
+TEST_F(BlockDeviceTest, ADiskBuiltWithNewAndAddIsWrittenAndReadBack) {
+  const std::string folder = dir_ / "资料";
+  ASSERT_TRUE(testing::MakeFolder(folder));
+  testing::WriteFile(folder + "/中文文件名.txt", std::vector<uint8_t>(3000, 'z'));
+  for (const int kb : {720, 1440}) {
+    const std::string image = dir_ / ("built-" + std::to_string(kb) + ".img");
+    ASSERT_EQ(RunCommand({Cli, "new", image, "--size", std::to_string(kb), "--label", "BUILT"}).exitCode, 0);
+    TCommandResult add = RunCommand({Cli, "add", image, folder});
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    const std::vector<uint8_t> built = testing::ReadFile(image);
+    const std::string drive = dir_ / ("drive-" + std::to_string(kb) + ".img");
+    testing::WriteFile(drive, std::vector<uint8_t>(built.size(), 0xF6));
+    TLoopDevice loop(drive);
+    ASSERT_FALSE(loop.Name().empty());
+    TCommandResult write = RunCommand({Cli, "write", "--device", loop.Name(), image});
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    TCommandResult read = RunCommand({Cli, "read", "--device", loop.Name()});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_TRUE(ReadImage() == built) << kb;
+    EXPECT_NE(read.out.find("中文文件名.txt"), std::string::npos) << read.out;
+  }
+}
+
 // Starts argv with its output streams sent nowhere; returns the process id (or -1).
 pid_t SpawnQuietly(std::vector<std::string> argv) {
   std::vector<char*> args;

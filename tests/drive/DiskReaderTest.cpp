@@ -98,7 +98,7 @@ TEST_F(DiskReaderTest, LearnsTheSizeFromTheBootSector) {
       {"32-bit count", 1440, 0xF0, 0, 1440, 12, 1440, 0},
       // Taken as 2880 sectors, of which the medium holds 1440: the rest is absent, never read,
       // and zeros in the image.
-      {"720 KB, media F9: read as 2880", 1440, 0xF9, 1440, 0, 24, 2880, 0},
+      {"media F9 of no standard format: read as 2880", 1440, 0xF9, 1440, 0, 24, 2880, 0},
       {"more than the medium holds", 2880, 0xF0, 3000, 0, 25, 3000, 0},
   };
   for (const Case& c : cases) {
@@ -111,6 +111,22 @@ TEST_F(DiskReaderTest, LearnsTheSizeFromTheBootSector) {
     EXPECT_EQ(errors_.size(), c.errors) << c.what;
     EXPECT_TRUE(std::equal(disk_->medium.begin(), disk_->medium.end(), written_.begin())) << c.what;
     for (const auto& t : disk_->transfers) EXPECT_LE(t.first + t.count, c.mediumSectors) << c.what;
+  }
+  // A boot sector that names a standard format by media byte, size and geometry gives its size: a
+  // 720 KB disk is a 720 KB image, not a 1.44 MB one padded with zeros that no loader takes.
+  struct Standard {
+    uint8_t media;
+    uint16_t sectors, sectorsPerTrack, heads;
+    int32_t chunks;
+  } standards[] = {{0xF9, 1440, 9, 2, 12}, {0xF9, 2400, 15, 2, 20}, {0xFD, 720, 9, 2, 6}, {0xFE, 320, 8, 1, 3}};
+  for (const Standard& c : standards) {
+    SetUp();
+    disk_->medium = fixtures::PatternedDisk(c.sectors, c.media, c.sectors);
+    disk_->medium[24] = static_cast<uint8_t>(c.sectorsPerTrack);
+    disk_->medium[26] = static_cast<uint8_t>(c.heads);
+    EXPECT_TRUE(Read()) << c.sectors;
+    EXPECT_EQ(progress_.back(), (TProgress{c.chunks, c.chunks, true})) << c.sectors;
+    EXPECT_TRUE(written_ == disk_->medium) << c.sectors;
   }
   // The last of the 29 chunks holds 84 sectors.
   SetUp();
