@@ -99,8 +99,9 @@ int ChangeImage(const TCliOutput& out, const std::string& image, bool force,
                 const std::function<std::string(TVolume&, std::vector<std::string>&)>& edit) {
   TImageLock lock(image);
   TVolume volume;
+  TFileId loaded;
   // The errors of reading and writing the image name it already.
-  if (std::string error = LoadImageForChange(image, force, volume); !error.empty()) {
+  if (std::string error = LoadImageForChange(image, force, volume, loaded); !error.empty()) {
     TCliOutput::Error(error);
     return ExitFailed;
   }
@@ -109,7 +110,7 @@ int ChangeImage(const TCliOutput& out, const std::string& image, bool force,
     TCliOutput::Error(image, error + "; the image is unchanged");
     return ExitFailed;
   }
-  if (std::string error = CommitImageChange(image, volume); !error.empty()) {
+  if (std::string error = CommitImageChange(image, volume, loaded); !error.empty()) {
     TCliOutput::Error(error);
     return ExitFailed;
   }
