@@ -129,7 +129,7 @@ std::string LabelOf(const TVolume& volume) {
     if (entry[0] == EntryEnd) break;
     const uint8_t attr = entry[DirEntryField::Attr];
     if (entry[0] == EntryDeleted || (attr & AttrLongName) == AttrLongName || (attr & AttrLabel) == 0) continue;
-    label.assign(reinterpret_cast<const char*>(entry), 11);
+    label = EntryName11(entry);
     inRoot = true;
   }
   if (!inRoot) {

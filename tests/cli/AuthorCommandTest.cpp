@@ -129,6 +129,9 @@ TEST(CliAuthor, NewMakesEveryPcSizeThatFsckAndMtoolsRead) {
   ASSERT_EQ(Cli({"new", dir / "plain.img"}).exitCode, 0);
   EXPECT_EQ(std::filesystem::file_size(dir / "plain.img"), 1440 * 1024u) << "1440 KB by default";
   EXPECT_EQ(Cli({"label", dir / "plain.img"}).out, "");
+  // 濉 begins with 0xE5, which the root entry holds as 0x05: read back as the character again.
+  EXPECT_EQ(Cli({"label", dir / "plain.img", "濉"}).out, "set the label to 濉\n");
+  EXPECT_EQ(Cli({"label", dir / "plain.img"}).out, "濉\n");
   EXPECT_EQ(Cli({"new", dir / "odd.img", "--size", "100"}).exitCode, 2);
   EXPECT_FALSE(std::filesystem::exists(dir / "odd.img"));
 }
