@@ -7,6 +7,7 @@
 #include "author/BlankImage.h"
 #include "author/DiskFormats.h"
 #include "author/ImageChange.h"
+#include "author/ShortNames.h"
 #include "author/Volume.h"
 #include "author/VolumeEdit.h"
 #include "platform/ImageLock.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Files and bytes below a source, without recursion: a folder tree from the host can be deep.
 TAddedSource Summary(const TSourceEntry& source) {
-  TAddedSource added{source.Name, source.IsFolder, 0, 0};
+  TAddedSource added{KeptName(source.Name), source.IsFolder, 0, 0};
   std::vector<const TSourceEntry*> pending{&source};
   while (!pending.empty()) {
     const TSourceEntry* entry = pending.back();

@@ -21,6 +21,13 @@ constexpr int64_t LargestFat12Bytes = int64_t{4085} * 128 * SectorBytes + 16 * 1
 std::string Failure(const std::string& path, const std::string& reason) { return path + ": " + reason; }
 std::string Failure(const std::string& path, int error) { return Failure(path, std::strerror(error)); }
 
+// Why no new file could be made beside path: most often its folder does not let the user write.
+std::string NoNewFile(const std::string& path, int error) {
+  if (error == EACCES || error == EPERM || error == EROFS)
+    return Failure(path, "its folder cannot be written to (" + std::string(std::strerror(error)) + ")");
+  return Failure(path, "no new file can be made beside it: " + std::string(std::strerror(error)));
+}
+
 constexpr const char* ReadOnlyReason = "is read-only (its write permission is off)";
 
 // Closes the handle when it goes.
@@ -94,8 +101,7 @@ std::string WriteInPlaceOf(const std::string& path, THandle& original, const std
   std::string tempPath;
   int error = 0;
   const THandle fresh = CreateBeside(path, tempPath, error, TNewFileAccess::OwnerOnly);
-  if (fresh == FailedHandle)
-    return Failure(path, "no new file can be made beside it: " + std::string(std::strerror(error)));
+  if (fresh == FailedHandle) return NoNewFile(path, error);
   if (WriteAt(fresh, 0, bytes.data(), bytes.size()) != bytes.size()) {
     error = errno != 0 ? errno : EIO;
     DiscardNew(fresh, tempPath);
@@ -164,7 +170,7 @@ std::string CreateImageFile(const std::string& path, const std::vector<uint8_t>&
   std::string tempPath;
   int error = 0;
   const THandle fresh = CreateBeside(path, tempPath, error, TNewFileAccess::Usual);
-  if (fresh == FailedHandle) return Failure(path, error);
+  if (fresh == FailedHandle) return NoNewFile(path, error);
   if (WriteAt(fresh, 0, bytes.data(), bytes.size()) != bytes.size()) {
     error = errno != 0 ? errno : EIO;
     DiscardNew(fresh, tempPath);

@@ -224,6 +224,11 @@ TNaming NameEntry(const std::string& utf8Name, const std::function<bool(const TS
   return naming;
 }
 
+std::string KeptName(const std::string& utf8Name) {
+  const TNaming naming = NameEntry(utf8Name, [](const TShortName&) { return false; });
+  return naming.LongName.empty() ? utf8Name : Utf16ToUtf8(naming.LongName);
+}
+
 uint8_t LongNameChecksum(const TShortName& shortName) {
   uint8_t sum = 0;
   for (size_t i = 0; i < ShortNameBytes; ++i) {

@@ -85,7 +85,7 @@ void Measure(const TSourceEntry& entry, TTreeSize& size) {
 }
 
 std::string AddedLine(const std::string& folder, const TSourceEntry& entry) {
-  const std::string where = "added " + Joined(folder, entry.Name);
+  const std::string where = "added " + Joined(folder, KeptName(entry.Name));
   if (!entry.IsFolder) return where + " (" + Count(entry.Data.size(), "byte", "bytes") + ")";
   TTreeSize size;
   Measure(entry, size);

@@ -289,6 +289,11 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
          return AddSource(v, "", FolderSource("New", {FileSource("x.txt", ""), FileSource("X.TXT", "")}), false);
        },
        "only in case"},
+      {"two new names that Windows keeps as one", &base,
+       [](TVolume& v) {
+         return AddSource(v, "", FolderSource("New", {FileSource("trail", ""), FileSource("trail.", "")}), false);
+       },
+       "names the same entry"},
       {"two new names replacing one file", &base,
        [](TVolume& v) {
          return AddSource(v, "", FolderSource("Dir", {FileSource("inside.txt", "1"), FileSource("INSIDE.TXT", "2")}),

@@ -314,6 +314,9 @@ TEST(CliAuthor, ChangesReadBackByMtoolsAndCleanForFsck) {
   EXPECT_EQ(Cli({"--encoding", "gbk", "mkdir", image, "\\中文"}).out, testing::Gbk("made the folder \\中文\n"));
   WriteText(dir / "中文文件名.txt", "你好，软盘\r\n");
   EXPECT_EQ(Cli({"add", image, dir / "中文文件名.txt", "--to", "\\中文"}).out, "added \\中文\\中文文件名.txt (17 bytes)\n");
+  // The line names the entry as it is kept: Windows drops a trailing dot.
+  WriteText(dir / "trail.", "dot");
+  EXPECT_EQ(Cli({"add", image, dir / "trail."}).out, "added \\trail (3 bytes)\n");
 }
 
 // One case of a command that must fail: how to set it up, what it runs, and what it says.
@@ -349,7 +352,7 @@ TEST(CliAuthor, BadInputFailsWithOneLineAndLeavesTheImageByteForByte) {
        [](const TScratchDir& d) { testing::MakeFolder(d / "holder"); },
        {"add", "@", "%"}, 1, "disk.img: is the image itself"},
       {"a file of 2 GiB", [](const TScratchDir& d) { testing::MakeLargeFile(d / "huge.bin", {1}, uint64_t{2} << 30); },
-       {"add", "@", "%/huge.bin"}, 1, "huge.bin: is 2 GiB or more"},
+       {"add", "@", "%/huge.bin"}, 1, "huge.bin: is 2 GiB or more: too large for a floppy image"},
       {"more than the image holds half-way through a folder",
        [](const TScratchDir& d) {
          testing::MakeFolder(d / "full");
@@ -466,6 +469,19 @@ TEST(CliAuthor, AnImageThatCannotBeChangedSaysWhy) {
     r = RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", CliPath, "add", image, dir / "secret.txt"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("secret.txt: Permission denied"), std::string::npos) << r.err;
+    EXPECT_TRUE(testing::ReadFile(image) == raw);
+
+    // A folder the user cannot write to holds no new image, nor the changed one.
+    ASSERT_EQ(chown(dir.Path().c_str(), 0, 0), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", dir / "x.img"}, std::vector<std::string>{"mkdir", image, "\\NEW"}}) {
+      std::vector<std::string> command{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", CliPath};
+      command.insert(command.end(), args.begin(), args.end());
+      r = RunCommand(command);
+      EXPECT_EQ(r.exitCode, 1) << args[0];
+      EXPECT_NE(r.err.find(args[1] + ": its folder cannot be written to (Permission denied)"), std::string::npos)
+          << r.err;
+    }
     EXPECT_TRUE(testing::ReadFile(image) == raw);
   }
 }
