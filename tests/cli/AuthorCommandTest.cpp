@@ -486,6 +486,23 @@ TEST(CliAuthor, AnImageThatCannotBeChangedSaysWhy) {
   }
 }
 
+TEST(CliAuthor, AChangeThatDoesNotFitOnTheDiskNamesTheImage) {
+  NEEDS_TOOLS();
+  TScratchDir dir;
+  const std::string small = dir / "small";
+  testing::TSmallFileSystem fileSystem(small, "1m");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
+  const std::string image = small + "/full.img";
+  ASSERT_EQ(Cli({"new", image, "--size", "720"}).exitCode, 0);
+  const std::vector<uint8_t> before = testing::ReadFile(image);
+  WriteText(dir / "a.txt", "a");
+  TCommandResult r = Cli({"add", image, dir / "a.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "dravik-cli: " + image + ": cannot write the changed image: No space left on device; the image is unchanged\n");
+  EXPECT_TRUE(testing::ReadFile(image) == before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(CliAuthor, ReplacingANameTakesForce) {
   NEEDS_TOOLS();
   TScratchDir dir;
