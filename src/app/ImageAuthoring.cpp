@@ -7,6 +7,7 @@
 #include "author/BlankImage.h"
 #include "author/DiskFormats.h"
 #include "author/ImageChange.h"
+#include "author/ShortNames.h"
 #include "author/Volume.h"
 #include "author/VolumeEdit.h"
 #include "platform/ImageLock.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Files and bytes below a source, without recursion: a folder tree from the host can be deep.
 TAddedSource Summary(const TSourceEntry& source) {
-  TAddedSource added{source.Name, source.IsFolder, 0, 0};
+  TAddedSource added{KeptName(source.Name), source.IsFolder, 0, 0};
   std::vector<const TSourceEntry*> pending{&source};
   while (!pending.empty()) {
     const TSourceEntry* entry = pending.back();
@@ -48,13 +49,14 @@ TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::stri
                        const std::function<bool(const std::string& damage)>& confirmDamage) {
   TAddToImage result;
   TVolume volume;
+  TFileId loaded;
   // Held from reading the image to putting the new one in its place, but not while the user
   // thinks about a damaged image: a change from elsewhere meanwhile need not wait for the answer.
   std::optional<TImageLock> lock(std::in_place, imagePath);
-  if (const std::string refusal = LoadImageForChange(imagePath, false, volume); !refusal.empty()) {
+  if (const std::string refusal = LoadImageForChange(imagePath, false, volume, loaded); !refusal.empty()) {
     lock.reset();
     // What only force lets through is damage, which the user may accept; any other refusal stands.
-    if (!LoadImageForChange(imagePath, true, volume).empty()) {
+    if (!LoadImageForChange(imagePath, true, volume, loaded).empty()) {
       result.Error = refusal;
       return result;
     }
@@ -63,7 +65,7 @@ TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::stri
       return result;
     }
     lock.emplace(imagePath);
-    if (std::string error = LoadImageForChange(imagePath, true, volume); !error.empty()) {
+    if (std::string error = LoadImageForChange(imagePath, true, volume, loaded); !error.empty()) {
       result.Error = error;
       return result;
     }
@@ -84,7 +86,7 @@ TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::stri
     }
     added.push_back(Summary(source));
   }
-  result.Error = CommitImageChange(imagePath, volume);
+  result.Error = CommitImageChange(imagePath, volume, loaded);
   if (result.Error.empty()) result.Added = std::move(added);
   return result;
 }

@@ -21,6 +21,15 @@ constexpr int64_t LargestFat12Bytes = int64_t{4085} * 128 * SectorBytes + 16 * 1
 std::string Failure(const std::string& path, const std::string& reason) { return path + ": " + reason; }
 std::string Failure(const std::string& path, int error) { return Failure(path, std::strerror(error)); }
 
+// Why no new file could be made beside path: most often its folder does not let the user write.
+std::string NoNewFile(const std::string& path, int error) {
+  if (error == EACCES || error == EPERM || error == EROFS)
+    return Failure(path, "its folder cannot be written to (" + std::string(std::strerror(error)) + ")");
+  return Failure(path, "no new file can be made beside it: " + std::string(std::strerror(error)));
+}
+
+constexpr const char* ReadOnlyReason = "is read-only (its write permission is off)";
+
 // Closes the handle when it goes.
 struct THandleCloser {
   THandle handle;
@@ -85,14 +94,43 @@ std::string CheckMap(const std::string& path, const TVolume& volume) {
                            " sectors not read good (the first: sector " + std::to_string(first) +
                            "): the image holds zeros there");
 }
+// Writes bytes as a new file that takes the place of original (open under path) with its mode.
+// With loaded, path must still name that file when the new one takes its place.
+std::string WriteInPlaceOf(const std::string& path, THandle& original, const std::vector<uint8_t>& bytes,
+                           const TFileId* loaded) {
+  std::string tempPath;
+  int error = 0;
+  const THandle fresh = CreateBeside(path, tempPath, error, TNewFileAccess::OwnerOnly);
+  if (fresh == FailedHandle) return NoNewFile(path, error);
+  if (WriteAt(fresh, 0, bytes.data(), bytes.size()) != bytes.size()) {
+    error = errno != 0 ? errno : EIO;
+    DiscardNew(fresh, tempPath);
+    return Failure(path, "cannot write the changed image: " + std::string(std::strerror(error)) +
+                             "; the image is unchanged");
+  }
+  if (!KeepModeAndFlush(original, fresh, error)) {
+    DiscardNew(fresh, tempPath);
+    return Failure(path, "cannot write the changed image: " + std::string(std::strerror(error)) +
+                             "; the image is unchanged");
+  }
+  // Windows replaces no file that is held open.
+  CloseHandle(original);
+  if (loaded != nullptr && !FileIdOf(path).Matches(*loaded)) {
+    DiscardNew(fresh, tempPath);
+    return Failure(path, "was replaced by another file while it was changed; the change is not made");
+  }
+  if (!ReplaceWithNew(fresh, tempPath, path, error)) return Failure(path, error);
+  return {};
+}
 }  // namespace
 
-std::string LoadImageForChange(const std::string& path, bool force, TVolume& volume) {
+std::string LoadImageForChange(const std::string& path, bool force, TVolume& volume, TFileId& loaded) {
   if (std::string refused = RefusedKind(path); !refused.empty()) return refused;
   std::string failure;
   THandleCloser file{OpenOwnImage(path, failure)};
   if (file.handle <= 0) return failure;
-  if (IsWriteProtected(file.handle)) return Failure(path, "is read-only (its write permission is off)");
+  if (IsWriteProtected(file.handle)) return Failure(path, ReadOnlyReason);
+  loaded = FileIdOf(file.handle);
   if (std::string refused = CheckFormat(path, file.handle); !refused.empty()) return refused;
   const int64_t size = HandleSize(file.handle);
   if (size < 0 || size > LargestFat12Bytes) return Failure(path, "too large for a FAT12 volume");
@@ -106,29 +144,12 @@ std::string LoadImageForChange(const std::string& path, bool force, TVolume& vol
   return CheckMap(path, volume);
 }
 
-std::string CommitImageChange(const std::string& path, const TVolume& volume) {
+std::string CommitImageChange(const std::string& path, const TVolume& volume, const TFileId& loaded) {
   if (std::string refused = RefusedKind(path); !refused.empty()) return refused;
   std::string failure;
   THandleCloser original{OpenOwnImage(path, failure)};
   if (original.handle <= 0) return failure;
-  std::string tempPath;
-  int error = 0;
-  const THandle fresh = CreateBeside(path, tempPath, error);
-  if (fresh == FailedHandle)
-    return Failure(path, "no new file can be made beside it: " + std::string(std::strerror(error)));
-  if (WriteAt(fresh, 0, volume.Bytes.data(), volume.Bytes.size()) != volume.Bytes.size()) {
-    error = errno != 0 ? errno : EIO;
-    DiscardNew(fresh, tempPath);
-    return Failure(tempPath, error);
-  }
-  if (!KeepModeAndFlush(original.handle, fresh, error)) {
-    DiscardNew(fresh, tempPath);
-    return Failure(tempPath, error);
-  }
-  // Windows replaces no file that is held open.
-  CloseHandle(original.handle);
-  if (!ReplaceWithNew(fresh, tempPath, path, error)) return Failure(path, error);
-  return {};
+  return WriteInPlaceOf(path, original.handle, volume.Bytes, &loaded);
 }
 
 std::string CreateImageFile(const std::string& path, const std::vector<uint8_t>& bytes, bool force) {
@@ -139,21 +160,27 @@ std::string CreateImageFile(const std::string& path, const std::vector<uint8_t>&
   if (kind == TPathKind::Other) return Failure(path, "is not a regular file (a FIFO, device or socket)");
   const bool exists = kind != TPathKind::Missing;
   if (exists && !force) return Failure(path, "already exists (force replaces it)");
+  if (exists) {
+    std::string failure;
+    THandleCloser original{OpenOwnImage(path, failure)};
+    if (original.handle <= 0) return failure;
+    if (IsWriteProtected(original.handle)) return Failure(path, ReadOnlyReason);
+    return WriteInPlaceOf(path, original.handle, bytes, nullptr);
+  }
   std::string tempPath;
   int error = 0;
-  const THandle fresh = CreateBeside(path, tempPath, error);
-  if (fresh == FailedHandle) return Failure(path, error);
+  const THandle fresh = CreateBeside(path, tempPath, error, TNewFileAccess::Usual);
+  if (fresh == FailedHandle) return NoNewFile(path, error);
   if (WriteAt(fresh, 0, bytes.data(), bytes.size()) != bytes.size()) {
     error = errno != 0 ? errno : EIO;
     DiscardNew(fresh, tempPath);
-    return Failure(tempPath, error);
+    return Failure(path, error);
   }
   if (!FlushToMedium(fresh, error)) {
     DiscardNew(fresh, tempPath);
-    return Failure(tempPath, error);
+    return Failure(path, error);
   }
-  const bool placed = exists ? ReplaceWithNew(fresh, tempPath, path, error) : PlaceNew(fresh, tempPath, path, error);
-  if (!placed) return Failure(path, error);
+  if (!PlaceNew(fresh, tempPath, path, error)) return Failure(path, error);
   return {};
 }
 

@@ -7,8 +7,7 @@
 
 namespace dravik {
 
-namespace {
-char16_t FoldUnit(char16_t u) {
+char16_t FoldNameUnit(char16_t u) {
   if (u >= u'a' && u <= u'z') return static_cast<char16_t>(u - 0x20);
   if (u < 0xE0) return u;
   if (u <= 0xFE) return u == 0xF7 ? u : static_cast<char16_t>(u - 0x20);  // Latin-1, not the division sign
@@ -27,7 +26,6 @@ char16_t FoldUnit(char16_t u) {
   if (u >= 0xFF41 && u <= 0xFF5A) return static_cast<char16_t>(u - 0x20);  // full-width Latin
   return u;
 }
-}  // namespace
 
 std::u16string Utf16Of(std::string_view utf8) {
   std::u16string units;
@@ -38,7 +36,7 @@ std::u16string Utf16Of(std::string_view utf8) {
 
 std::u16string FoldLongName(std::u16string_view name) {
   std::u16string out(name);
-  for (char16_t& u : out) u = FoldUnit(u);
+  for (char16_t& u : out) u = FoldNameUnit(u);
   return out;
 }
 

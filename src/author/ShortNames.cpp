@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "author/NameMatch.h"
 #include "fat/DirEntry.h"
 #include "platform/GbkText.h"
 #include "platform/Utf16Text.h"
@@ -62,12 +63,13 @@ std::string Shown(const TChar& c) { return "\"" + VisibleControls(c.Utf8) + "\""
 struct TBasis {
   std::vector<std::string> Base;
   std::vector<std::string> Extension;
-  bool Lossless = true;  // it holds the long name whole, but for the case of ASCII letters
+  bool Lossless = true;  // it holds the long name whole, but for the case of letters
   bool SameCase = true;  // and no letter had to be made upper case
 };
 
 // The characters of one part of the basis, as many whole characters as fit in limit bytes:
-// blanks and dots dropped, ASCII letters upper case, characters a short name cannot hold as "_".
+// blanks and dots dropped, letters upper case as Windows makes them, characters a short name
+// cannot hold (also as upper case) as "_".
 std::vector<std::string> BasisPart(std::span<const TChar> chars, size_t limit, TBasis& basis) {
   std::vector<std::string> part;
   size_t bytes = 0;
@@ -77,15 +79,20 @@ std::vector<std::string> BasisPart(std::span<const TChar> chars, size_t limit, T
       basis.Lossless = false;
       continue;
     }
-    if (c.Code >= 'a' && c.Code <= 'z') {
-      gbk = static_cast<char>(c.Code - 'a' + 'A');
+    TChar upper = c;
+    std::string upperUtf8;
+    if (c.Code <= 0xFFFF && FoldNameUnit(static_cast<char16_t>(c.Code)) != c.Code) {
+      upper.Code = FoldNameUnit(static_cast<char16_t>(c.Code));
+      upperUtf8 = Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(upper.Code)));
+      upper.Utf8 = upperUtf8;
       basis.SameCase = false;
-    } else if (IsIn(c.Code, ForbiddenInShortNames)) {
+    }
+    if (IsIn(upper.Code, ForbiddenInShortNames)) {
       gbk = "_";
       basis.Lossless = false;
-    } else if (c.Code < 0x80) {
-      gbk = static_cast<char>(c.Code);
-    } else if ((gbk = GbkCharacter(c)).empty()) {
+    } else if (upper.Code < 0x80) {
+      gbk = static_cast<char>(upper.Code);
+    } else if ((gbk = GbkCharacter(upper)).empty()) {
       gbk = "_";
       basis.Lossless = false;
     }
@@ -215,6 +222,11 @@ TNaming NameEntry(const std::string& utf8Name, const std::function<bool(const TS
   naming.ShortName.clear();
   naming.Error = "no short name is left for it in the folder";
   return naming;
+}
+
+std::string KeptName(const std::string& utf8Name) {
+  const TNaming naming = NameEntry(utf8Name, [](const TShortName&) { return false; });
+  return naming.LongName.empty() ? utf8Name : Utf16ToUtf8(naming.LongName);
 }
 
 uint8_t LongNameChecksum(const TShortName& shortName) {

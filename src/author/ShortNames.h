@@ -35,6 +35,10 @@ struct TNaming {
 // not count); an exact 8.3 name that is taken is an error.
 TNaming NameEntry(const std::string& utf8Name, const std::function<bool(const TShortName&)>& taken);
 
+// The name an entry named utf8Name is kept under (UTF-8, trailing dots and blanks dropped as
+// NameEntry drops them); utf8Name itself when NameEntry refuses it.
+std::string KeptName(const std::string& utf8Name);
+
 // The checksum of the short name that each long-name entry of its run carries.
 uint8_t LongNameChecksum(const TShortName& shortName);
 

@@ -90,7 +90,10 @@ std::string TAddPlan::PlanEntry(const TSourceEntry& source, TFolderSlots& parent
   const size_t existing = FindEntry(parent, Utf16ToUtf8(checked.LongName));
   if (existing != SIZE_MAX) {
     TFolderEntry& found = parent.Entries[existing];
-    if (found.Planned) return text + ": another name added here differs from it only in case";
+    if (found.Planned)
+      return text + (found.DisplayName() == Utf16ToUtf8(checked.LongName)
+                         ? ": another name added here names the same entry (trailing dots and blanks are dropped)"
+                         : ": another name added here differs from it only in case");
     if (!replace) return text + ": already in the image";
     if (found.IsFolder() != source.IsFolder)
       return text +

@@ -27,7 +27,8 @@ std::string DeleteEntry(TVolume& volume, const std::string& path, bool recursive
 
 // Moves the entry at from to to: into the folder to when that is a folder, else under the name and
 // folder that to gives (a rename when the folder is the same). A folder moved gets its ".."
-// pointed to its new parent; a folder is never moved into itself or below itself.
+// pointed to its new parent; a folder is never moved into itself or below itself. A move that
+// changes nothing (onto the entry itself, into its own folder) is an error.
 std::string MoveEntry(TVolume& volume, const std::string& from, const std::string& to);
 
 // Sets and clears attribute bits (read-only, hidden, system, archive) of the entry at path.

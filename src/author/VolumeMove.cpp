@@ -72,7 +72,7 @@ std::string MoveEntry(TVolume& volume, const std::string& from, const std::strin
   const std::string toText = (target.FolderText == "\\" ? "" : target.FolderText) + "\\" + target.Name;
   const bool sameFolder = SameFolder(target.Folder, source.Folder);
 
-  if (sameFolder && target.Name == moved.DisplayName()) return {};
+  if (sameFolder && target.Name == moved.DisplayName()) return fromText + " is already in " + target.FolderText;
   TFolderSlots own;
   if (moved.IsFolder()) {
     if (std::find(target.Ancestors.begin(), target.Ancestors.end(), moved.FirstCluster) != target.Ancestors.end())

@@ -85,7 +85,7 @@ void Measure(const TSourceEntry& entry, TTreeSize& size) {
 }
 
 std::string AddedLine(const std::string& folder, const TSourceEntry& entry) {
-  const std::string where = "added " + Joined(folder, entry.Name);
+  const std::string where = "added " + Joined(folder, KeptName(entry.Name));
   if (!entry.IsFolder) return where + " (" + Count(entry.Data.size(), "byte", "bytes") + ")";
   TTreeSize size;
   Measure(entry, size);
@@ -99,8 +99,9 @@ int ChangeImage(const TCliOutput& out, const std::string& image, bool force,
                 const std::function<std::string(TVolume&, std::vector<std::string>&)>& edit) {
   TImageLock lock(image);
   TVolume volume;
+  TFileId loaded;
   // The errors of reading and writing the image name it already.
-  if (std::string error = LoadImageForChange(image, force, volume); !error.empty()) {
+  if (std::string error = LoadImageForChange(image, force, volume, loaded); !error.empty()) {
     TCliOutput::Error(error);
     return ExitFailed;
   }
@@ -109,7 +110,7 @@ int ChangeImage(const TCliOutput& out, const std::string& image, bool force,
     TCliOutput::Error(image, error + "; the image is unchanged");
     return ExitFailed;
   }
-  if (std::string error = CommitImageChange(image, volume); !error.empty()) {
+  if (std::string error = CommitImageChange(image, volume, loaded); !error.empty()) {
     TCliOutput::Error(error);
     return ExitFailed;
   }
@@ -128,7 +129,7 @@ std::string LabelOf(const TVolume& volume) {
     if (entry[0] == EntryEnd) break;
     const uint8_t attr = entry[DirEntryField::Attr];
     if (entry[0] == EntryDeleted || (attr & AttrLongName) == AttrLongName || (attr & AttrLabel) == 0) continue;
-    label.assign(reinterpret_cast<const char*>(entry), 11);
+    label = EntryName11(entry);
     inRoot = true;
   }
   if (!inRoot) {

@@ -180,8 +180,8 @@ int Run(int argc, char** argv) {
   newImage->add_option("IMAGE", author.image, "New image file")->required();
   newImage->add_option("--size", author.sizeKb, "Size in KB: 160, 180, 320, 360, 720, 1200, 1440 (default), 1680 or 2880")
       ->check(CLI::IsMember({160, 180, 320, 360, 720, 1200, 1440, 1680, 2880}));
-  newImage->add_option("--label", author.label, "Volume label (11 characters at most, GBK)");
-  newImage->add_flag("--force", author.force, "Replace IMAGE when it exists");
+  newImage->add_option("--label", author.label, "Volume label (11 bytes at most in GBK: 5 Chinese characters)");
+  newImage->add_flag("--force", author.force, "Replace IMAGE when it exists (not a write-protected one; its mode kept)");
   const std::string damagedHelp = "Change the image even when it is damaged (chains crossed or looping, FAT copies that differ, bad sectors in its map)";
   CLI::App* add = app.add_subcommand("add", "Copy files and folders into an image");
   add->add_option("IMAGE", author.image, "Image file")->required();

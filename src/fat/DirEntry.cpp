@@ -13,6 +13,12 @@ void StoreEntryName(uint8_t* entry, std::string_view name11) {
   }
 }
 
+std::string EntryName11(const uint8_t* entry) {
+  std::string name(reinterpret_cast<const char*>(entry + DirEntryField::Name), ShortNameBytes);
+  if (static_cast<uint8_t>(name[0]) == EntryKanjiE5) name[0] = static_cast<char>(EntryDeleted);
+  return name;
+}
+
 std::string ShortName(const uint8_t* entry) {
   std::string name;
   for (size_t i = 0; i < 8; ++i) {

@@ -62,6 +62,9 @@ inline void StoreLe32(uint8_t* p, uint32_t value) {
 // as EntryKanjiE5.
 void StoreEntryName(uint8_t* entry, std::string_view name11);
 
+// The 11 name bytes of an entry as meant: a first byte EntryKanjiE5 read back as 0xE5.
+std::string EntryName11(const uint8_t* entry);
+
 // Name bytes above 0x20 of name and extension joined by "."; no dot without an extension.
 std::string ShortName(const uint8_t* entry);
 

@@ -70,7 +70,7 @@ THandle CreateFresh(const std::string& path, int* error) {
   // A new file under a name of its own, moved over the old name in one step: what stood there (a
   // file known by other names too, a link) is never opened, let alone emptied or written into.
   std::string tempPath;
-  THandle made = CreateBeside(path, tempPath, *error);
+  THandle made = CreateBeside(path, tempPath, *error, TNewFileAccess::Usual);
   if (made == FailedHandle) return FailedHandle;
   BY_HANDLE_FILE_INFORMATION madeInfo{};
   if (!GetFileInformationByHandle(IntToHandle(made), &madeInfo)) {

@@ -12,10 +12,11 @@
 
 namespace dravik {
 
-THandle CreateBeside(const std::string& path, std::string& tempPath, int& error) {
+THandle CreateBeside(const std::string& path, std::string& tempPath, int& error, TNewFileAccess access) {
+  const mode_t mode = access == TNewFileAccess::OwnerOnly ? 0600 : 0666;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     tempPath = path + ".new" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0) {
       fd = KeepAwayFromStandardStreams(fd);
       if (fd >= 0) return fd;

@@ -5,7 +5,8 @@
 
 namespace dravik {
 
-THandle CreateBeside(const std::string& path, std::string& tempPath, int& error) {
+// No other process opens the file while it is written (no sharing), whatever its permissions.
+THandle CreateBeside(const std::string& path, std::string& tempPath, int& error, TNewFileAccess) {
   DWORD lastError = ERROR_FILE_EXISTS;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     tempPath = path + ".new" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);

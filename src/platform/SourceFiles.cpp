@@ -24,7 +24,8 @@ namespace dravik {
 
 namespace {
 
-constexpr uint64_t FileSizeLimit = uint64_t{2} << 30;  // FAT sizes are 32 bits; DOS takes 2 GiB at most
+// Far beyond the largest FAT12 volume: a file this large is refused before it is read.
+constexpr uint64_t FileSizeLimit = uint64_t{2} << 30;
 // More entries than the largest floppy's data area could hold as directory entries, and more
 // folder levels than a path of 260 characters can name: beyond them a tree is not for a floppy,
 // and reading on would only fill memory or run out of descriptors.
@@ -151,7 +152,7 @@ class TSourceReader {
 
   bool ReadFile(int fd, const struct stat& st, const std::string& path, TSourceEntry& entry) {
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size >= FileSizeLimit) return Fail(path, "is 2 GiB or more, larger than a FAT file can be");
+    if (size >= FileSizeLimit) return Fail(path, "is 2 GiB or more: too large for a floppy image");
     if (size > byteLimit_ - bytesRead_)
       return Fail(path, "does not fit: the files to add hold more than the image's " + std::to_string(byteLimit_) + " bytes of room");
     // One byte more than the size asks: a file that grew meanwhile shows it.

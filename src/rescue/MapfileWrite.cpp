@@ -94,7 +94,7 @@ bool WriteMapfile(const std::string& MapPath, const SectorStates& States, std::s
   const std::string text = FormatMapfile(States);
   std::string tempPath;
   int error = 0;
-  THandle handle = CreateBeside(MapPath, tempPath, error);
+  THandle handle = CreateBeside(MapPath, tempPath, error, TNewFileAccess::Usual);
   if (handle == FailedHandle) {
     Error = MapPath + ": cannot create a new map beside it: " + std::strerror(error);
     return false;

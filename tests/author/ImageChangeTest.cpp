@@ -40,19 +40,61 @@ std::vector<std::string> OtherNames(const TScratchDir& dir, const std::vector<st
 }
 
 TEST(ImageChangeTest, ChangeIsWrittenInPlaceWithTheModeKept) {
+  using fs::perms;
+  for (const perms wanted : {perms::owner_read | perms::owner_write | perms::group_read,
+                             perms::owner_read | perms::owner_write}) {
+    TScratchDir dir;
+    const std::string path = dir / "disk.img";
+    ASSERT_EQ(CreateImageFile(path, BlankBytes(1440), false), "");
+    fs::permissions(path, wanted);
+    const fs::perms mode = fs::status(path).permissions();
+    TVolume volume;
+    TFileId loaded;
+    ASSERT_EQ(LoadImageForChange(path, false, volume, loaded), "");
+    ASSERT_EQ(AddSource(volume, "", FileSource("hello.txt", "hello"), false), "");
+    ASSERT_EQ(CommitImageChange(path, volume, loaded), "");
+    EXPECT_TRUE(testing::ReadFile(path) == volume.Bytes);
+    EXPECT_EQ(fs::status(path).permissions(), mode);
+    EXPECT_EQ(testing::LoadedTree(path).at("hello.txt").size, 5);
+    EXPECT_TRUE(OtherNames(dir, {"disk.img"}).empty());
+  }
+}
+
+TEST(ImageChangeTest, AFilePutInTheImagesPlaceMeanwhileIsNotReplaced) {
   TScratchDir dir;
   const std::string path = dir / "disk.img";
   ASSERT_EQ(CreateImageFile(path, BlankBytes(1440), false), "");
-  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const fs::perms mode = fs::status(path).permissions();
   TVolume volume;
-  ASSERT_EQ(LoadImageForChange(path, false, volume), "");
+  TFileId loaded;
+  ASSERT_EQ(LoadImageForChange(path, false, volume, loaded), "");
   ASSERT_EQ(AddSource(volume, "", FileSource("hello.txt", "hello"), false), "");
-  ASSERT_EQ(CommitImageChange(path, volume), "");
-  EXPECT_TRUE(testing::ReadFile(path) == volume.Bytes);
+  fs::rename(path, dir / "moved.img");
+  const std::vector<uint8_t> other = BlankBytes(720);
+  testing::WriteFile(path, other);
+  EXPECT_EQ(CommitImageChange(path, volume, loaded),
+            path + ": was replaced by another file while it was changed; the change is not made");
+  EXPECT_TRUE(testing::ReadFile(path) == other);
+  EXPECT_TRUE(testing::ReadFile(dir / "moved.img") == BlankBytes(1440));
+  EXPECT_TRUE(OtherNames(dir, {"disk.img", "moved.img"}).empty());
+}
+
+TEST(ImageChangeTest, ForcedNewImageKeepsTheModeAndSparesAWriteProtectedOne) {
+  using fs::perms;
+  TScratchDir dir;
+  const std::string path = dir / "new.img";
+  const std::vector<uint8_t> old = BlankBytes(720);
+  ASSERT_EQ(CreateImageFile(path, old, false), "");
+  fs::permissions(path, perms::owner_read | perms::owner_write | perms::group_read);
+  const perms mode = fs::status(path).permissions();
+  const std::vector<uint8_t> fresh = BlankBytes(1440);
+  ASSERT_EQ(CreateImageFile(path, fresh, true), "");
+  EXPECT_TRUE(testing::ReadFile(path) == fresh);
   EXPECT_EQ(fs::status(path).permissions(), mode);
-  EXPECT_EQ(testing::LoadedTree(path).at("hello.txt").size, 5);
-  EXPECT_TRUE(OtherNames(dir, {"disk.img"}).empty());
+
+  fs::permissions(path, perms::owner_read | perms::group_read | perms::others_read);
+  EXPECT_EQ(CreateImageFile(path, old, true), path + ": is read-only (its write permission is off)");
+  EXPECT_TRUE(testing::ReadFile(path) == fresh);
+  EXPECT_TRUE(OtherNames(dir, {"new.img"}).empty());
 }
 
 TEST(ImageChangeTest, ImagesThatCannotBeChangedAreRefusedWithTheReason) {
@@ -89,7 +131,8 @@ TEST(ImageChangeTest, ImagesThatCannotBeChangedAreRefusedWithTheReason) {
     if (!c.ready) continue;
     SCOPED_TRACE(c.name);
     TVolume volume;
-    const std::string error = LoadImageForChange(dir / c.name, true, volume);
+    TFileId loaded;
+    const std::string error = LoadImageForChange(dir / c.name, true, volume, loaded);
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_EQ(error.rfind(dir / c.name, 0), 0u) << error;  // the file named first
   }
@@ -149,8 +192,9 @@ TEST(ImageChangeTest, DamagedVolumesAreRefusedUnlessForced) {
     TScratchDir dir;
     const std::string path = testing::SaveVolume(volume, dir);
     TVolume loaded;
-    EXPECT_NE(LoadImageForChange(path, false, loaded).find("damaged: " + damage), std::string::npos);
-    EXPECT_EQ(LoadImageForChange(path, true, loaded), "");
+    TFileId file;
+    EXPECT_NE(LoadImageForChange(path, false, loaded, file).find("damaged: " + damage), std::string::npos);
+    EXPECT_EQ(LoadImageForChange(path, true, loaded, file), "");
   }
   // FAT copies that differ.
   TVolume volume = testing::BlankVolume(1440);
@@ -170,13 +214,14 @@ TEST(ImageChangeTest, MapWithSectorsNotReadGoodRefusesTheChangeUnlessForced) {
   std::string error;
   ASSERT_TRUE(WriteMapfile(MapPathFor(path), states, error)) << error;
   TVolume volume;
-  EXPECT_EQ(LoadImageForChange(path, false, volume), "");
+  TFileId loaded;
+  EXPECT_EQ(LoadImageForChange(path, false, volume, loaded), "");
   states[700] = SectorState::Bad;
   states[701] = SectorState::NotTried;
   ASSERT_TRUE(WriteMapfile(MapPathFor(path), states, error)) << error;
-  const std::string refused = LoadImageForChange(path, false, volume);
+  const std::string refused = LoadImageForChange(path, false, volume, loaded);
   EXPECT_NE(refused.find("2 sectors not read good (the first: sector 700)"), std::string::npos) << refused;
-  EXPECT_EQ(LoadImageForChange(path, true, volume), "");
+  EXPECT_EQ(LoadImageForChange(path, true, volume, loaded), "");
 }
 
 TEST(ImageChangeTest, NewImagesNeverGoThroughLinksNorReplaceWithoutForce) {
@@ -205,9 +250,10 @@ TEST(ImageChangeTest, AnImageThatVanishedIsNotMadeAgain) {
   const std::string path = dir / "gone.img";
   ASSERT_EQ(CreateImageFile(path, BlankBytes(720), false), "");
   TVolume volume;
-  ASSERT_EQ(LoadImageForChange(path, false, volume), "");
+  TFileId loaded;
+  ASSERT_EQ(LoadImageForChange(path, false, volume, loaded), "");
   ASSERT_TRUE(testing::RemoveFile(path));
-  EXPECT_NE(CommitImageChange(path, volume).find("no such file"), std::string::npos);
+  EXPECT_NE(CommitImageChange(path, volume, loaded).find("no such file"), std::string::npos);
   EXPECT_TRUE(OtherNames(dir, {}).empty());
 }
 

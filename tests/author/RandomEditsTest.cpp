@@ -184,7 +184,9 @@ TEST(RandomEditsTest, VolumeFollowsTheModelThroughHundredsOfChanges) {
       const bool itself = !rename && folder == &node;
       if (itself) folder = node.parent;
       TNode* clash = model.Child(*folder, name);
-      expectError = !itself && ((node.folder && model.Below(node, *folder)) || (clash != nullptr && clash != &node));
+      // A move that changes nothing (same folder, same spelling) is refused.
+      const bool stays = folder == node.parent && name == node.name;
+      expectError = stays || (!itself && ((node.folder && model.Below(node, *folder)) || (clash != nullptr && clash != &node)));
       if (to.empty()) to = "\\";
       what = "move " + volumePath(node) + " to " + to;
       error = MoveEntry(volume, volumePath(node), to);

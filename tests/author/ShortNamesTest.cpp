@@ -60,6 +60,11 @@ TEST(ShortNames, BasisAndTailsAsWindowsMakesThem) {
       // GBK names keep their double-byte characters, and never lose half of one.
       {"中文.TXT", {}, Stored("中文", "TXT"), false},
       {"中文.txt", {}, Stored("中文", "TXT"), true},
+      // Letters beyond ASCII upper case as Windows makes them, where GBK has the capital.
+      {"αβ.txt", {}, Stored("ΑΒ", "TXT"), true},
+      {"абв.txt", {}, Stored("АБВ", "TXT"), true},
+      {"ｆｕｌｌ.txt", {}, Stored("ＦＵＬＬ", "TXT"), true},
+      {"ΑΒ.TXT", {}, Stored("ΑΒ", "TXT"), false},
       {"中文文件名.txt", {}, Stored("中文文~1", "TXT"), true},
       {"中文A文件.txt", {}, Stored("中文A~1", "TXT"), true},
       {"说明.文本", {}, Stored("说明~1", "文"), true},

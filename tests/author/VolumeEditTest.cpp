@@ -289,6 +289,11 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
          return AddSource(v, "", FolderSource("New", {FileSource("x.txt", ""), FileSource("X.TXT", "")}), false);
        },
        "only in case"},
+      {"two new names that Windows keeps as one", &base,
+       [](TVolume& v) {
+         return AddSource(v, "", FolderSource("New", {FileSource("trail", ""), FileSource("trail.", "")}), false);
+       },
+       "names the same entry"},
       {"two new names replacing one file", &base,
        [](TVolume& v) {
          return AddSource(v, "", FolderSource("Dir", {FileSource("inside.txt", "1"), FileSource("INSIDE.TXT", "2")}),
@@ -312,7 +317,9 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
       {"delete dot dot", &base, [](TVolume& v) { return DeleteEntry(v, "Dir\\..", true); }, "cannot be changed"},
       {"delete what is not there", &base, [](TVolume& v) { return DeleteEntry(v, "Dir\\none", false); },
        "not in the image"},
-      {"move into itself", &base, [](TVolume& v) { return MoveEntry(v, "Dir", "Dir"); }, ""},
+      {"move onto itself", &base, [](TVolume& v) { return MoveEntry(v, "Dir", "Dir"); }, "\\Dir is already in \\"},
+      {"move into its own folder", &base, [](TVolume& v) { return MoveEntry(v, "Dir\\inside.txt", "Dir"); },
+       "\\Dir\\inside.txt is already in \\Dir"},
       {"move below itself", &base, [](TVolume& v) { return MoveEntry(v, "Dir", "Dir\\Sub\\Deeper"); }, "into itself"},
       {"move into its own child", &base, [](TVolume& v) { return MoveEntry(v, "dir", "DIR\\SUB"); }, "into itself"},
       {"move onto a file", &base, [](TVolume& v) { return MoveEntry(v, "Dir\\inside.txt", "A.TXT"); }, "already"},
@@ -326,13 +333,8 @@ TEST_F(VolumeEditTest, RefusedChangesLeaveTheVolumeAsItWas) {
     SCOPED_TRACE(c.name);
     const std::vector<uint8_t> before = c.volume->Bytes;
     const std::string error = c.change(*c.volume);
-    if (std::string(c.name) == "move into itself") {
-      // The folder named as its own target is a rename to its own name: nothing changes.
-      EXPECT_EQ(error, "");
-    } else {
-      EXPECT_NE(error, "");
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
-    }
+    EXPECT_NE(error, "");
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
     EXPECT_TRUE(c.volume->Bytes == before);
   }
 }

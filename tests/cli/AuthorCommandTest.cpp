@@ -129,6 +129,9 @@ TEST(CliAuthor, NewMakesEveryPcSizeThatFsckAndMtoolsRead) {
   ASSERT_EQ(Cli({"new", dir / "plain.img"}).exitCode, 0);
   EXPECT_EQ(std::filesystem::file_size(dir / "plain.img"), 1440 * 1024u) << "1440 KB by default";
   EXPECT_EQ(Cli({"label", dir / "plain.img"}).out, "");
+  // 濉 begins with 0xE5, which the root entry holds as 0x05: read back as the character again.
+  EXPECT_EQ(Cli({"label", dir / "plain.img", "濉"}).out, "set the label to 濉\n");
+  EXPECT_EQ(Cli({"label", dir / "plain.img"}).out, "濉\n");
   EXPECT_EQ(Cli({"new", dir / "odd.img", "--size", "100"}).exitCode, 2);
   EXPECT_FALSE(std::filesystem::exists(dir / "odd.img"));
 }
@@ -342,6 +345,9 @@ TEST(CliAuthor, ChangesReadBackByMtoolsAndCleanForFsck) {
   EXPECT_EQ(Cli({"--encoding", "gbk", "mkdir", image, "\\中文"}).out, testing::Gbk("made the folder \\中文\n"));
   WriteText(dir / "中文文件名.txt", "你好，软盘\r\n");
   EXPECT_EQ(Cli({"add", image, dir / "中文文件名.txt", "--to", "\\中文"}).out, "added \\中文\\中文文件名.txt (17 bytes)\n");
+  // The line names the entry as it is kept: Windows drops a trailing dot.
+  WriteText(dir / "trail.", "dot");
+  EXPECT_EQ(Cli({"add", image, dir / "trail."}).out, "added \\trail (3 bytes)\n");
 }
 
 // One case of a command that must fail: how to set it up, what it runs, and what it says.
@@ -377,7 +383,7 @@ TEST(CliAuthor, BadInputFailsWithOneLineAndLeavesTheImageByteForByte) {
        [](const TScratchDir& d) { testing::MakeFolder(d / "holder"); },
        {"add", "@", "%"}, 1, "disk.img: is the image itself"},
       {"a file of 2 GiB", [](const TScratchDir& d) { testing::MakeLargeFile(d / "huge.bin", {1}, uint64_t{2} << 30); },
-       {"add", "@", "%/huge.bin"}, 1, "huge.bin: is 2 GiB or more"},
+       {"add", "@", "%/huge.bin"}, 1, "huge.bin: is 2 GiB or more: too large for a floppy image"},
       {"more than the image holds half-way through a folder",
        [](const TScratchDir& d) {
          testing::MakeFolder(d / "full");
@@ -407,6 +413,9 @@ TEST(CliAuthor, BadInputFailsWithOneLineAndLeavesTheImageByteForByte) {
       {"rename onto a name there", nullptr, {"rename", "@", "\\EXISTING.TXT", "DOCS"}, 1, "already there"},
       {"rename to a path", nullptr, {"rename", "@", "\\EXISTING.TXT", "\\DOCS\\X.TXT"}, 1, "is a path"},
       {"move of a folder into itself", nullptr, {"move", "@", "\\DOCS", "\\DOCS\\INNER"}, 1, "@"},
+      {"move of a folder onto itself", nullptr, {"move", "@", "\\DOCS", "\\DOCS"}, 1, "\\DOCS is already in \\"},
+      {"move into the folder it is in", nullptr, {"move", "@", "\\DOCS\\INNER", "\\DOCS"}, 1,
+       "\\DOCS\\INNER is already in \\DOCS"},
       {"a label too long", nullptr, {"label", "@", "a label far too long"}, 1, "@"},
       {"an unknown size", nullptr, {"new", "%/new.img", "--size", "1000"}, 2, "1000"},
       {"no source", nullptr, {"add", "@"}, 2, "SOURCE"},
@@ -492,7 +501,37 @@ TEST(CliAuthor, AnImageThatCannotBeChangedSaysWhy) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("secret.txt: Permission denied"), std::string::npos) << r.err;
     EXPECT_TRUE(testing::ReadFile(image) == raw);
+
+    // A folder the user cannot write to holds no new image, nor the changed one.
+    ASSERT_EQ(chown(dir.Path().c_str(), 0, 0), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"new", dir / "x.img"}, std::vector<std::string>{"mkdir", image, "\\NEW"}}) {
+      std::vector<std::string> command{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", CliPath};
+      command.insert(command.end(), args.begin(), args.end());
+      r = RunCommand(command);
+      EXPECT_EQ(r.exitCode, 1) << args[0];
+      EXPECT_NE(r.err.find(args[1] + ": its folder cannot be written to (Permission denied)"), std::string::npos)
+          << r.err;
+    }
+    EXPECT_TRUE(testing::ReadFile(image) == raw);
   }
+}
+
+TEST(CliAuthor, AChangeThatDoesNotFitOnTheDiskNamesTheImage) {
+  NEEDS_TOOLS();
+  TScratchDir dir;
+  const std::string small = dir / "small";
+  testing::TSmallFileSystem fileSystem(small, "1m");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
+  const std::string image = small + "/full.img";
+  ASSERT_EQ(Cli({"new", image, "--size", "720"}).exitCode, 0);
+  const std::vector<uint8_t> before = testing::ReadFile(image);
+  WriteText(dir / "a.txt", "a");
+  TCommandResult r = Cli({"add", image, dir / "a.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "dravik-cli: " + image + ": cannot write the changed image: No space left on device; the image is unchanged\n");
+  EXPECT_TRUE(testing::ReadFile(image) == before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(small), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(CliAuthor, ReplacingANameTakesForce) {

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "platform/FileHandle.h"
+#include "platform/FileReplace.h"
 #include "platform/WorkFolder.h"
 
 namespace dravik {
@@ -26,6 +27,22 @@ struct stat Stat(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st;
+}
+
+TEST(PrivateFiles, AFileMadeToReplaceAnotherIsTheOwnersAloneWhileItIsWritten) {
+  TScratchDir dir;
+  const mode_t previousMask = umask(0);
+  for (const auto& [access, expected] : {std::pair{TNewFileAccess::OwnerOnly, 0600}, std::pair{TNewFileAccess::Usual, 0666}}) {
+    std::string tempPath;
+    int error = 0;
+    const THandle fresh = CreateBeside(dir / "disk.img", tempPath, error, access);
+    ASSERT_GT(fresh, 0) << error;
+    struct stat st {};
+    ASSERT_EQ(fstat(fresh, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(expected));
+    DiscardNew(fresh, tempPath);
+  }
+  umask(previousMask);
 }
 
 TEST(PrivateFiles, AnOwnWorkingFolderThatOthersCanWriteIsMadePrivate) {
