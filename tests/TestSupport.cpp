@@ -54,14 +54,18 @@ std::string Gbk(const std::string& utf8) { return Utf8ToGbk(utf8); }
 TTemporaryFolderOverride::TTemporaryFolderOverride(const std::string& folder) {
   for (const char* name : {"TMPDIR", "TMP"}) {
     const char* old = std::getenv(name);
-    saved_.emplace_back(name, old != nullptr ? old : "");
+    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
     SetEnvironment(name, folder);
   }
 }
 
-// An empty value counts as none: the work folder's lookup and Windows both pass it by.
 TTemporaryFolderOverride::~TTemporaryFolderOverride() {
-  for (const auto& [name, value] : saved_) SetEnvironment(name, value);
+  for (const TSaved& saved : saved_) {
+    if (saved.was)
+      SetEnvironment(saved.name, saved.value);
+    else
+      UnsetEnvironment(saved.name);
+  }
 }
 
 TCapture::TCapture(TFloppyImg& image) {

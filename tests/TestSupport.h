@@ -49,7 +49,12 @@ class TTemporaryFolderOverride {
   TTemporaryFolderOverride& operator=(const TTemporaryFolderOverride&) = delete;
 
  private:
-  std::vector<std::pair<std::string, std::string>> saved_;
+  struct TSaved {
+    std::string name;
+    bool was = false;
+    std::string value;
+  };
+  std::vector<TSaved> saved_;
 };
 
 // Collects every line the session reports from its construction on.
@@ -66,6 +71,7 @@ bool MakeFifo(const std::string& path);
 bool MakeFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
 void SetEnvironment(const std::string& name, const std::string& value);
+void UnsetEnvironment(const std::string& name);
 // The GBK bytes of one UTF-16 unit by the system's own converter (iconv, or code page 936).
 std::string SystemGbk(uint16_t unit);
 // While it lives, the process may write files of at most Bytes bytes, a larger write failing with

@@ -61,6 +61,8 @@ bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 void SetEnvironment(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
 
+void UnsetEnvironment(const std::string& name) { unsetenv(name.c_str()); }
+
 std::string SystemGbk(uint16_t unit) {
   iconv_t cd = iconv_open("GBK", "UTF-16LE");
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};

@@ -84,6 +84,9 @@ void SetEnvironment(const std::string& name, const std::string& value) {
   _wputenv_s(Utf8ToWide(name).c_str(), Utf8ToWide(value).c_str());
 }
 
+// An empty value removes the variable on Windows.
+void UnsetEnvironment(const std::string& name) { _wputenv_s(Utf8ToWide(name).c_str(), L""); }
+
 std::string SystemGbk(uint16_t unit) {
   const wchar_t wide = static_cast<wchar_t>(unit);
   char out[4];
