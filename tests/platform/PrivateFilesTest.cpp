@@ -2,7 +2,9 @@
 // write to, and a file or link planted under a converted image's name, are never trusted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,6 +45,32 @@ TEST(PrivateFiles, AFileMadeToReplaceAnotherIsTheOwnersAloneWhileItIsWritten) {
     DiscardNew(fresh, tempPath);
   }
   umask(previousMask);
+}
+
+// Ctrl-C, a hang-up or kill while a new image or map is written takes the new file with it: a
+// whole image left beside the old one would fill the user's folder one interruption at a time.
+TEST(PrivateFiles, AProgramStoppedWhileItWritesANewFileLeavesNoneBehind) {
+  TScratchDir dir;
+  testing::WriteFile(dir / "disk.img", {'o', 'l', 'd'});
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string tempPath;
+      int error = 0;
+      const THandle fresh = CreateBeside(dir / "disk.img", tempPath, error, TNewFileAccess::OwnerOnly);
+      if (fresh <= 0 || write(fresh, "new", 3) != 3) _exit(2);
+      raise(signal);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"disk.img"}) << signal;
+    EXPECT_EQ(testing::ReadFile(dir / "disk.img"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  }
 }
 
 TEST(PrivateFiles, AnOwnWorkingFolderThatOthersCanWriteIsMadePrivate) {
