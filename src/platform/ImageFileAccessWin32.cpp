@@ -16,8 +16,12 @@ TPathKind PathKindOf(const std::string& path) {
   return attributes & FILE_ATTRIBUTE_DEVICE ? TPathKind::Other : TPathKind::RegularFile;
 }
 
-// A read-only file is never opened for writing on Windows, whoever asks: the open already refused it.
-bool IsWriteProtected(THandle /*file*/) { return false; }
+// The read-only attribute, asked of the open file: where the open for writing was let through
+// anyway (an administrator's, or a file system that does not enforce it), the user's choice holds.
+bool IsWriteProtected(THandle file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileInformationByHandle(IntToHandle(file), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
 
 bool KeepModeAndFlush(THandle /*original*/, THandle fresh, int& error) {
   // The original was opened for writing: it is not read-only, and a new file is not either.
