@@ -2,6 +2,7 @@
 // one - kept apart from any toolkit so that every host of the window runs the same steps.
 #include "app/ImageAuthoring.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "author/BlankImage.h"
@@ -70,21 +71,24 @@ TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::stri
       return result;
     }
   }
-  // Every source is read and added in memory first: one that fails leaves the file untouched.
+  // Every source is read and added in memory first, all in one change: one that fails, or two that
+  // name one entry, leave the file untouched.
+  std::vector<TSourceEntry> read(sources.size());
   std::vector<TAddedSource> added;
-  for (const std::string& path : sources) {
-    TSourceEntry source;
+  uint64_t readBytes = 0;
+  const uint64_t free = FreeBytes(volume);
+  for (size_t i = 0; i < sources.size(); ++i) {
     std::string error;
-    if (!ReadSource(path, FreeBytes(volume), imagePath, source, error)) {
+    if (!ReadSource(sources[i], free - std::min(readBytes, free), imagePath, read[i], error)) {
       result.Error = error;
       return result;
     }
-    error = AddSource(volume, "", source, false);
-    if (!error.empty()) {
-      result.Error = path + ": " + error;
-      return result;
-    }
-    added.push_back(Summary(source));
+    added.push_back(Summary(read[i]));
+    readBytes += added.back().Bytes;
+  }
+  if (std::string error = AddSources(volume, "", read, false); !error.empty()) {
+    result.Error = (sources.size() == 1 ? sources.front() + ": " : std::string()) + error;
+    return result;
   }
   result.Error = CommitImageChange(imagePath, volume, loaded);
   if (result.Error.empty()) result.Added = std::move(added);

@@ -2,6 +2,7 @@
 // then written in one pass with one cluster cursor, so that a change that cannot fit writes nothing.
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "author/ShortEntry.h"
 #include "author/ShortNames.h"
@@ -34,7 +35,7 @@ class TAddPlan {
  public:
   explicit TAddPlan(TVolume& volume) : volume_(volume) {}
 
-  std::string Plan(const std::string& folderPath, const TSourceEntry& source, bool replace);
+  std::string Plan(const std::string& folderPath, std::span<const TSourceEntry> sources, bool replace);
   std::string CheckRoom(const std::string& sourceName) const;
   bool Write();
 
@@ -60,14 +61,20 @@ std::string JoinText(const std::string& parentText, const std::string& name) {
   return (parentText == "\\" ? "" : parentText) + "\\" + name;
 }
 
-std::string TAddPlan::Plan(const std::string& folderPath, const TSourceEntry& source, bool replace) {
+std::string TAddPlan::Plan(const std::string& folderPath, std::span<const TSourceEntry> sources, bool replace) {
   const std::vector<std::string> parts = PathParts(folderPath);
   TFolderSlots target;
   std::vector<uint16_t> ancestors;
   if (std::string error = OpenFolderPath(volume_, parts, parts.size(), target, ancestors); !error.empty()) return error;
-  // Walked with a stack of its own: a source tree may be deep.
-  std::vector<std::pair<const TSourceEntry*, TFolderSlots*>> pending{{&source, Keep(std::move(target))}};
-  std::vector<std::string> pendingTexts{PathText(parts, parts.size())};
+  // Walked with a stack of its own: a source tree may be deep. The sources share their folder, so
+  // that two of them naming one entry meet as any two names of one change do.
+  TFolderSlots* folder = Keep(std::move(target));
+  std::vector<std::pair<const TSourceEntry*, TFolderSlots*>> pending;
+  std::vector<std::string> pendingTexts;
+  for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
+    pending.emplace_back(&*source, folder);
+    pendingTexts.push_back(PathText(parts, parts.size()));
+  }
   while (!pending.empty()) {
     auto [next, parent] = pending.back();
     const std::string parentText = std::move(pendingTexts.back());
@@ -207,12 +214,18 @@ bool TAddPlan::Write() {
 }
 }  // namespace
 
-std::string AddSource(TVolume& volume, const std::string& folderPath, const TSourceEntry& source, bool replace) {
+std::string AddSources(TVolume& volume, const std::string& folderPath, std::span<const TSourceEntry> sources,
+                       bool replace) {
   TAddPlan plan(volume);
-  if (std::string error = plan.Plan(folderPath, source, replace); !error.empty()) return error;
-  if (std::string error = plan.CheckRoom(source.Name); !error.empty()) return error;
+  if (std::string error = plan.Plan(folderPath, sources, replace); !error.empty()) return error;
+  const std::string what = sources.size() == 1 ? sources.front().Name : "the sources";
+  if (std::string error = plan.CheckRoom(what); !error.empty()) return error;
   if (!plan.Write()) return "the image's free clusters were miscounted; nothing is saved";
   return {};
+}
+
+std::string AddSource(TVolume& volume, const std::string& folderPath, const TSourceEntry& source, bool replace) {
+  return AddSources(volume, folderPath, std::span<const TSourceEntry>(&source, 1), replace);
 }
 
 std::string MakeFolder(TVolume& volume, const std::string& path, uint32_t writeStamp) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "author/Volume.h"
@@ -17,6 +18,11 @@ namespace dravik {
 // An entry of the same name is an error unless replace: then a file gives way to the new one (a
 // folder is never replaced; a folder added onto a folder of the same name is merged into it).
 std::string AddSource(TVolume& volume, const std::string& folderPath, const TSourceEntry& source, bool replace);
+
+// Adds several sources into one folder as one change: two of them that name the same entry are an
+// error, as two names inside one source are, never one replacing the other.
+std::string AddSources(TVolume& volume, const std::string& folderPath, std::span<const TSourceEntry> sources,
+                       bool replace);
 
 // Makes the folder at path (its parent must exist), stamped with writeStamp (DOS, local time).
 std::string MakeFolder(TVolume& volume, const std::string& path, uint32_t writeStamp);

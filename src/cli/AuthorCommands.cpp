@@ -191,11 +191,10 @@ int CommandAdd(const TCliOutput& out, const TAuthorOptions& options) {
       Measure(entries[i], size);
       used += size.bytes;
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (std::string error = AddSource(volume, options.folder, entries[i], options.force); !error.empty())
-        return "cannot add " + options.sources[i] + ": " + error;
-      lines.push_back(AddedLine(options.folder, entries[i]));
-    }
+    if (std::string error = AddSources(volume, options.folder, entries, options.force); !error.empty())
+      return "cannot add " + (options.sources.size() == 1 ? options.sources.front() : std::string("them")) + ": " +
+             error;
+    for (const TSourceEntry& entry : entries) lines.push_back(AddedLine(options.folder, entry));
     return std::string();
   });
 }

@@ -405,6 +405,22 @@ TEST(CliAuthor, BadInputFailsWithOneLineAndLeavesTheImageByteForByte) {
        },
        {"add", "@", "%/cases"}, 1, "eadme"},
       {"a name already there", file("EXISTING.TXT", "new"), {"add", "@", "%/EXISTING.TXT"}, 1, "EXISTING.TXT"},
+      // One source must never take another's place, --force or not: it replaces what is in the image.
+      {"two sources of one name, forced",
+       [](const TScratchDir& d) {
+         testing::MakeFolder(d / "p1");
+         testing::MakeFolder(d / "p2");
+         WriteText(d / "p1/f.txt", "first");
+         WriteText(d / "p2/f.txt", "second");
+       },
+       {"add", "@", "%/p1/f.txt", "%/p2/f.txt", "--force"}, 1, "\\f.txt: another name added here names the same entry"},
+      {"two sources that differ by a trailing dot",
+       [](const TScratchDir& d) {
+         testing::MakeFolder(d / "tt");
+         WriteText(d / "trail", "1");
+         WriteText(d / "tt/trail.", "2");
+       },
+       {"add", "@", "%/trail", "%/tt/trail."}, 1, "\\trail: another name added here names the same entry"},
       {"one good source and one bad", file("good.txt"), {"add", "@", "%/good.txt", "%/missing"}, 1, "missing"},
       {"a vanished image", nullptr, {"add", "%/gone.img", "%"}, 1, "gone.img"},
       {"mkdir where the parent is missing", nullptr, {"mkdir", "@", "\\NO\\NEW"}, 1, "@"},
