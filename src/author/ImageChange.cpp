@@ -115,9 +115,15 @@ std::string WriteInPlaceOf(const std::string& path, THandle& original, const std
   }
   // Windows replaces no file that is held open.
   CloseHandle(original);
-  if (loaded != nullptr && !FileIdOf(path).Matches(*loaded)) {
-    DiscardNew(fresh, tempPath);
-    return Failure(path, "was replaced by another file while it was changed; the change is not made");
+  if (loaded != nullptr) {
+    const TFileId now = FileIdOf(path);
+    const char* meanwhile = !now.Matches(*loaded)      ? "was replaced by another file while it was changed"
+                            : !now.SameVersion(*loaded) ? "was written by another program while it was changed"
+                                                        : nullptr;
+    if (meanwhile != nullptr) {
+      DiscardNew(fresh, tempPath);
+      return Failure(path, std::string(meanwhile) + "; the change is not made");
+    }
   }
   if (!ReplaceWithNew(fresh, tempPath, path, error)) return Failure(path, error);
   return {};

@@ -5,7 +5,8 @@
 namespace dravik {
 
 TFileId FileIdOf(const struct stat& st) {
-  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true, static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 TFileId FileIdOf(THandle handle) {

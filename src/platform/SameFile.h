@@ -18,9 +18,15 @@ struct TFileId {
   uint64_t device = 0;
   uint64_t inode = 0;
   bool known = false;
+  uint64_t size = 0;      // the file's length and last write when it was asked, so that a file
+  int64_t modified = 0;   // rewritten in place since is known from the one that was read
   // Two identities match only when both are known.
   bool Matches(const TFileId& other) const {
     return known && other.known && device == other.device && inode == other.inode;
+  }
+  // The same file, and no write to it seen in between.
+  bool SameVersion(const TFileId& other) const {
+    return Matches(other) && size == other.size && modified == other.modified;
   }
 };
 

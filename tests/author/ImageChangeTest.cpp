@@ -78,6 +78,25 @@ TEST(ImageChangeTest, AFilePutInTheImagesPlaceMeanwhileIsNotReplaced) {
   EXPECT_TRUE(OtherNames(dir, {"disk.img", "moved.img"}).empty());
 }
 
+// Another program that writes over the image in place (cp onto it) while a change is made keeps
+// what it wrote: the change is not put over it.
+TEST(ImageChangeTest, AnImageRewrittenInPlaceMeanwhileIsNotReplaced) {
+  TScratchDir dir;
+  const std::string path = dir / "disk.img";
+  ASSERT_EQ(CreateImageFile(path, BlankBytes(1440), false), "");
+  TVolume volume;
+  TFileId loaded;
+  ASSERT_EQ(LoadImageForChange(path, false, volume, loaded), "");
+  ASSERT_EQ(AddSource(volume, "", FileSource("hello.txt", "hello"), false), "");
+  const std::vector<uint8_t> other = BlankBytes(720);
+  testing::WriteFile(path, other);
+  ASSERT_TRUE(FileIdOf(path).Matches(loaded)) << "written in place, not replaced";
+  EXPECT_EQ(CommitImageChange(path, volume, loaded),
+            path + ": was written by another program while it was changed; the change is not made");
+  EXPECT_TRUE(testing::ReadFile(path) == other);
+  EXPECT_TRUE(OtherNames(dir, {"disk.img"}).empty());
+}
+
 TEST(ImageChangeTest, ForcedNewImageKeepsTheModeAndSparesAWriteProtectedOne) {
   using fs::perms;
   TScratchDir dir;
