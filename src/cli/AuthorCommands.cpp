@@ -13,6 +13,7 @@
 #include "author/VolumeEdit.h"
 #include "cli/ImageLoad.h"
 #include "fat/DirEntry.h"
+#include "fat/DirTreeNode.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
 #include "platform/ImageLock.h"
@@ -24,9 +25,6 @@ namespace {
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
-
-constexpr uint8_t AttrLabel = 0x08;
-constexpr uint8_t AttrLongName = 0x0F;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -128,7 +126,7 @@ std::string LabelOf(const TVolume& volume) {
     const uint8_t* entry = volume.Bytes.data() + at;
     if (entry[0] == EntryEnd) break;
     const uint8_t attr = entry[DirEntryField::Attr];
-    if (entry[0] == EntryDeleted || (attr & AttrLongName) == AttrLongName || (attr & AttrLabel) == 0) continue;
+    if (entry[0] == EntryDeleted || (attr & AttrLongName) == AttrLongName || (attr & AttrVolumeLabel) == 0) continue;
     label = EntryName11(entry);
     inRoot = true;
   }
