@@ -1,0 +1,65 @@
+// What the readers of the archive formats (ImageDisk, Teledisk, CopyQM) give: the raw sector dump
+// of the disk, one state per sector as the archive recorded it, and the facts of the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rescue/SectorState.h"
+
+namespace dravik {
+
+enum class TArchiveFormat : uint8_t { None, Imd, Td0, Cqm };
+
+// The facts an archive file states about itself, for `open`, `info --json` and the catalogue.
+struct TArchiveFacts {
+  TArchiveFormat Format = TArchiveFormat::None;
+  std::string Version;      // as the file gives it: "1.18", "2.1"; empty when it gives none
+  std::string Date;         // "YYYY-MM-DDTHH:MM:SS" from the header or comment block, or empty
+  std::string Comment;      // the comment's bytes as stored (never more than ArchiveCommentLimit)
+  std::string Compression;  // "none", "run-length", "advanced (LZHUF)", ...
+  uint32_t Cylinders = 0;   // the geometry of the raw dump
+  uint32_t Heads = 0;
+  uint32_t SectorsPerTrack = 0;
+  uint32_t BadSectors = 0;      // recorded with a data error (kept with the bytes recorded)
+  uint32_t DeletedSectors = 0;  // recorded with a deleted-data mark (kept with their bytes)
+  uint32_t MissingSectors = 0;  // unavailable or absent from their track (zeros, not tried)
+};
+
+// A whole disk as an archive file describes it.
+struct TArchiveDump {
+  std::vector<uint8_t> Raw;  // Cylinders x Heads x SectorsPerTrack sectors of 512 bytes, in LBA order
+  SectorStates States;       // one per sector of Raw: Good, Bad (data error) or NotTried (missing)
+  TArchiveFacts Facts;
+};
+
+// Bounds that every reader holds to, whatever the file claims: no archive file larger than this is
+// read at all, no dump larger than the largest PC floppy is made, no comment longer is kept.
+constexpr size_t ArchiveFileLimit = 16u << 20;
+constexpr size_t ArchiveDumpLimit = 5760u * 512u;
+constexpr size_t ArchiveCommentLimit = 65536;
+
+// The format's name as `open` and `info` give it ("ImageDisk", "Teledisk", "CopyQM").
+const char* ArchiveFormatName(TArchiveFormat format);
+
+// Each reader: whether the bytes carry the format's signature and a structure that holds (cheap,
+// no decoding of the body), and the conversion of the whole file. A conversion that fails leaves
+// dump in no particular state and gives one line that says why (naming the track where one is at
+// fault): "track 3 (cylinder 1, head 1): sector size 256, not 512".
+bool LooksLikeImd(const uint8_t* data, size_t size);
+bool ReadImdImage(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);
+
+bool LooksLikeTd0(const uint8_t* data, size_t size);
+bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);
+
+bool LooksLikeCqm(const uint8_t* data, size_t size);
+bool ReadCqmImage(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);
+
+// Whether cylinders x heads x sectorsPerTrack sectors of 512 bytes is the geometry
+// of a PC floppy format (a size of the table of src/author/DiskFormats, with its own
+// cylinder counts): false when none has it.
+bool IsPcFloppyGeometry(uint32_t cylinders, uint32_t heads, uint32_t sectorsPerTrack);
+
+}  // namespace dravik
