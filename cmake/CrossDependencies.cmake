@@ -32,14 +32,5 @@ if(DRAVIK_TESTS)
   set(GTest_FOUND TRUE)
 endif()
 
-# The GBK table generator runs on the build machine, built by its own compiler.
+# The build machine's compiler, for the generators that run during a cross build (src/CMakeLists.txt).
 set(DRAVIK_HOST_CXX c++ CACHE STRING "C++ compiler of the build machine, for build-time generators")
-set(DRAVIK_HOST_MAKE_GBK_TABLE ${CMAKE_BINARY_DIR}/host-tools/make_gbk_table)
-add_custom_command(
-  OUTPUT ${DRAVIK_HOST_MAKE_GBK_TABLE}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host-tools
-  COMMAND ${DRAVIK_HOST_CXX} -std=c++20 -O1 -Wall -Wextra -Werror ${PROJECT_SOURCE_DIR}/tools/MakeGbkTable.cpp
-          -o ${DRAVIK_HOST_MAKE_GBK_TABLE}
-  DEPENDS ${PROJECT_SOURCE_DIR}/tools/MakeGbkTable.cpp
-  COMMENT "Building make_gbk_table for the build machine")
-add_custom_target(make_gbk_table_host DEPENDS ${DRAVIK_HOST_MAKE_GBK_TABLE})

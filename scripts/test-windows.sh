@@ -18,6 +18,11 @@ configure_and_build "$win" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/min
 cmake --no-warn-unused-cli -S . -B build-win32 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
   -DDRAVIK_TESTS=OFF >/dev/null
 cmake --build build-win32 --target dravik-cli
+# Makefile generators build the cross build too: the host tools that it runs on the build machine
+# are the part that only Ninja's whole view of the build used to find.
+cmake --no-warn-unused-cli -S . -B build-win-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DDRAVIK_TESTS=OFF >/dev/null
+cmake --build build-win-make --target gbk_table >/dev/null
 
 # Wine keeps its prefix inside the build folder; its first start creates it (slow, once).
 # Without Mono and Gecko: console programs need neither, and their installers would ask for them.
