@@ -34,6 +34,10 @@ class TDigester {
   std::vector<std::unique_ptr<TState>> states_;
 };
 
+// Whether SHA-256 may use the processor's SHA instructions where it has them (the default); the
+// tests turn them off to check the portable rounds too. Digesters made afterwards follow it.
+void AllowDigestInstructions(bool allowed);
+
 // One kind's digest of a whole buffer.
 std::string DigestOf(TDigestKind kind, const uint8_t* data, size_t size);
 
