@@ -288,6 +288,18 @@ const char* DigestName(TDigestKind kind) {
   return "sha256";
 }
 
+bool DigestKindNamed(const std::string& name, TDigestKind& kind) {
+  for (TDigestKind k : AllDigestKinds()) {
+    if (name == DigestName(k)) {
+      kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<TDigestKind> AllDigestKinds() { return {TDigestKind::Md5, TDigestKind::Sha1, TDigestKind::Sha256}; }
+
 TDigester::TDigester(std::vector<TDigestKind> kinds) : kinds_(std::move(kinds)) {
   for (TDigestKind kind : kinds_) states_.push_back(std::make_unique<TState>(TState{MakeHash(kind)}));
 }

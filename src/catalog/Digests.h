@@ -14,6 +14,10 @@ enum class TDigestKind : uint8_t { Md5, Sha1, Sha256 };
 
 // The lower-case names used on the command line, in JSON and in DFXML ("md5", "sha1", "sha256").
 const char* DigestName(TDigestKind kind);
+// The kind of such a name; false for any other text.
+bool DigestKindNamed(const std::string& name, TDigestKind& kind);
+// Every kind, in the order above.
+std::vector<TDigestKind> AllDigestKinds();
 
 // Takes bytes in pieces and gives the lower-case hexadecimal digest of all of them, for each kind
 // asked for at construction.
