@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "author/DiskFormats.h"
 #include "fixtures/CopyQmWriter.h"
+#include "fixtures/HostileImages.h"
 #include "formats/ArchiveImage.h"
 
 namespace dravik {
@@ -223,64 +224,45 @@ TEST(CopyQmGeometryTest, TheSizeComesFromTheFirstFieldThatGivesIt) {
 // Each hostile file is refused with a message that says what was found and where; none of them
 // reads out of bounds (the sanitizer build), and only a sound header is taken as CopyQM at all.
 TEST(CopyQmHostileTest, EachIsRefusedWithWhatAndWhere) {
-  const TBytes raw = NumberedDisk();
-  TCqmOptions small;
-  small.cylindersStored = 2;
-  const TBytes good = fixtures::WriteCopyQm(raw, 18, 2, small);
-  const size_t body = CqmHeader::Bytes;
-  struct TCase {
-    const char* name;
-    std::function<void(TBytes&)> change;
+  struct TExpected {
     bool looksLikeCqm;
     const char* message;
   };
-  auto sealed = [](std::function<void(TBytes&)> change) {
-    return [change](TBytes& file) {
-      change(file);
-      fixtures::SealCqmHeader(file);
-    };
+  const std::map<std::string, TExpected> expected = {
+      {"cqm-truncated-header.cqm", {false, "CopyQM header: the file has 100 bytes, the header 133"}},
+      {"cqm-no-signature.cqm", {false, "CopyQM header: no signature"}},
+      {"cqm-bad-checksum.cqm", {false, "CopyQM header: its bytes sum to 64 (modulo 256), not 0"}},
+      {"cqm-no-heads.cqm", {true, "CopyQM header: 0 heads and 18 sectors per track"}},
+      {"cqm-no-sectors.cqm", {true, "CopyQM header: 2 heads and 0 sectors per track"}},
+      {"cqm-sector-size-256.cqm", {true, "CopyQM header: sector size 256, not 512"}},
+      {"cqm-no-pc-format.cqm", {true, "CopyQM header: 80 cylinders x 2 heads x 16 sectors is no PC floppy format"}},
+      {"cqm-part-of-a-cylinder.cqm", {true, "CopyQM header: 2881 sectors are not whole cylinders of 2 heads x 18 sectors"}},
+      {"cqm-more-stored-than-the-disk.cqm", {true, "CopyQM header: 81 cylinders stored, the disk has 80"}},
+      {"cqm-comment-past-the-end.cqm",
+       {true, "CopyQM comment: 60000 bytes at offset 133 run past the end of the file (36868 bytes left)"}},
+      {"cqm-last-literal-cut-short.cqm", {true, "CopyQM body: the run of 4097 literal bytes at offset 32902 runs past the end of the file (4094 bytes left)"}},
+      {"cqm-literal-count-past-the-end.cqm",
+       {true, "CopyQM body: the run of 30000 literal bytes at offset 133 runs past the end of the file (100 bytes left)"}},
+      {"cqm-repeat-without-its-byte.cqm",
+       {true, "CopyQM body: the run of 32768 repeated bytes at offset 133 runs past the end of the file (0 bytes left)"}},
+      {"cqm-count-cut-short.cqm", {true, "CopyQM body: the count at offset 37001 is cut short by the end of the file"}},
+      {"cqm-run-past-the-stored-cylinders.cqm",
+       {true, "CopyQM body: the run at offset 37001 decodes past the 2 cylinders stored (to byte 36865 of 36864)"}},
+      {"cqm-body-ends-early.cqm",
+       {true, "CopyQM body: the file ends after 16384 bytes of the disk (in cylinder 0, head 1), the 2 cylinders "
+              "stored need 36864"}},
   };
-  const TCase cases[] = {
-      {"truncated header", [](TBytes& f) { f.resize(100); }, false, "the file has 100 bytes, the header 133"},
-      {"no signature", sealed([](TBytes& f) { f[2] = 0x15; }), false, "no signature"},
-      {"bad checksum", [](TBytes& f) { f[CqmHeader::Checksum] ^= 0x40; }, false, "sum to 64 (modulo 256), not 0"},
-      {"no heads", sealed([](TBytes& f) { Put16(f, CqmHeader::Heads, 0); }), true, "0 heads and 18 sectors per track"},
-      {"no sectors", sealed([](TBytes& f) { Put16(f, CqmHeader::SectorsPerTrack, 0); }), true,
-       "2 heads and 0 sectors per track"},
-      {"sector size 256", sealed([](TBytes& f) { Put16(f, CqmHeader::SectorSize, 256); }), true,
-       "sector size 256, not 512"},
-      {"no PC format", sealed([](TBytes& f) { Put16(f, CqmHeader::SectorsPerTrack, 16); Put16(f, CqmHeader::TotalSectors, 2560); }),
-       true, "80 cylinders x 2 heads x 16 sectors is no PC floppy format"},
-      {"part of a cylinder", sealed([](TBytes& f) { Put16(f, CqmHeader::TotalSectors, 2881); }), true,
-       "2881 sectors are not whole cylinders of 2 heads x 18 sectors"},
-      {"more cylinders stored than the disk has", sealed([](TBytes& f) { f[CqmHeader::CylindersStored] = 81; }), true,
-       "81 cylinders stored, the disk has 80"},
-      {"comment past the end", sealed([](TBytes& f) { Put16(f, CqmHeader::CommentLength, 60000); }), true,
-       "CopyQM comment: 60000 bytes at offset 133 run past the end of the file"},
-      {"literal run past the end", [](TBytes& f) { f.resize(f.size() - 3); }, true,
-       "literal bytes at offset"},
-      {"literal count past the end", [&](TBytes& f) { Put16(f, body, 30000); f.resize(body + 2 + 100); }, true,
-       "the run of 30000 literal bytes at offset 133 runs past the end of the file (100 bytes left)"},
-      {"repeat without its byte", [&](TBytes& f) { f.resize(body); f.insert(f.end(), {0x00, 0x80}); }, true,
-       "the run of 32768 repeated bytes at offset 133 runs past the end of the file (0 bytes left)"},
-      {"count cut short", [](TBytes& f) { f.push_back(0x01); }, true, "is cut short by the end of the file"},
-      {"run past the cylinders stored", [](TBytes& f) { f.insert(f.end(), {0xFF, 0xFF, 0xE5}); }, true,
-       "decodes past the 2 cylinders stored (to byte 36865 of 36864)"},
-      {"body ends early", [&](TBytes& f) { f.resize(body); f.insert(f.end(), {0x00, 0xC0, 0xF6}); }, true,
-       "the file ends after 16384 bytes of the disk (in cylinder 0, head 1), the 2 cylinders stored need 36864"},
-  };
-  std::string goodError;
-  TArchiveDump goodDump;
-  ASSERT_TRUE(Read(good, goodDump, goodError)) << goodError;
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TBytes file = good;
-    c.change(file);
-    EXPECT_EQ(LooksLikeCqm(file.data(), file.size()), c.looksLikeCqm);
+  const std::vector<fixtures::THostileImage> files = fixtures::HostileCqmFiles();
+  EXPECT_EQ(files.size(), expected.size());
+  for (const fixtures::THostileImage& file : files) {
+    SCOPED_TRACE(file.name);
+    const auto it = expected.find(file.name);
+    ASSERT_NE(it, expected.end());
+    EXPECT_EQ(LooksLikeCqm(file.bytes.data(), file.bytes.size()), it->second.looksLikeCqm);
     TArchiveDump dump;
     std::string error;
-    EXPECT_FALSE(Read(file, dump, error));
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_FALSE(Read(file.bytes, dump, error));
+    EXPECT_NE(error.find(it->second.message), std::string::npos) << error;
   }
 }
 
