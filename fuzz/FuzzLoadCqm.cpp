@@ -8,7 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dravik;
-  TArchiveDump dump;
+  // Kept from input to input, as a host that opens one file after another keeps its buffers: the
+  // disk's megabytes are not taken from the allocator for every input.
+  static TArchiveDump dump;
   std::string error;
   const bool looks = LooksLikeCqm(data, size);
   if (!ReadCqmImage(data, size, dump, error)) {

@@ -99,7 +99,8 @@ std::string PlaceOf(size_t byte, const TCqmGeometry& geometry) {
 
 // Runs of the body: a count of 16 bits, little-endian and signed; a positive count is followed by
 // that many bytes as they are, a negative one by one byte that stands for -count of itself. The
-// runs fill out exactly, never past it; a count of 0 stands for nothing.
+// runs fill outSize bytes exactly, never past it; a count of 0 stands for nothing. Without out, the
+// runs are only checked: a broken file is refused before the disk's memory is taken.
 bool DecodeBody(const uint8_t* data, size_t size, size_t at, uint8_t* out, size_t outSize,
                 const TCqmGeometry& geometry, std::string& error) {
   size_t filled = 0;
@@ -125,9 +126,9 @@ bool DecodeBody(const uint8_t* data, size_t size, size_t at, uint8_t* out, size_
               Text(outSize) + ")";
       return false;
     }
-    if (count < 0)
+    if (out != nullptr && count < 0)
       std::memset(out + filled, data[at], runBytes);
-    else
+    else if (out != nullptr)
       std::memcpy(out + filled, data + at, runBytes);
     filled += runBytes;
     at += sourceBytes;
@@ -175,9 +176,10 @@ bool ReadCqmImage(const uint8_t* data, size_t size, TArchiveDump& dump, std::str
 
   const size_t diskBytes = geometry.Cylinders * geometry.CylinderBytes();
   const size_t storedBytes = geometry.CylindersStored * geometry.CylinderBytes();
+  const size_t bodyAt = HeaderBytes + commentLength;
+  if (!DecodeBody(data, size, bodyAt, nullptr, storedBytes, geometry, error)) return false;
   dump.Raw.assign(diskBytes, 0);
-  if (!DecodeBody(data, size, HeaderBytes + commentLength, dump.Raw.data(), storedBytes, geometry, error))
-    return false;
+  if (!DecodeBody(data, size, bodyAt, dump.Raw.data(), storedBytes, geometry, error)) return false;
   const size_t storedSectors = storedBytes / SectorBytes;
   dump.States.assign(diskBytes / SectorBytes, SectorState::NotTried);
   std::fill_n(dump.States.begin(), storedSectors, SectorState::Good);
