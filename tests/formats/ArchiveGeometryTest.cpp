@@ -26,7 +26,8 @@ TEST(ArchiveGeometryTest, GeometriesOfNoStandardSizeAreNone) {
   };
   const TCase cases[] = {{0, 2, 18}, {80, 0, 18}, {80, 2, 0}, {82, 2, 21}, {80, 1, 18}, {40, 2, 18}, {77, 2, 8}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.cylinders) + " x " + std::to_string(c.heads) + " x " + std::to_string(c.sectorsPerTrack));
+    SCOPED_TRACE(std::to_string(c.cylinders) + " x " + std::to_string(c.heads) + " x " +
+                 std::to_string(c.sectorsPerTrack));
     EXPECT_FALSE(IsPcFloppyGeometry(c.cylinders, c.heads, c.sectorsPerTrack));
   }
 }

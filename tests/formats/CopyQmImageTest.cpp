@@ -98,8 +98,9 @@ TEST_F(CopyQmImageTest, LibdskFilesOfEverySizeGiveTheirDiskExactly) {
     EXPECT_EQ(dump.Facts.Format, TArchiveFormat::Cqm);
     EXPECT_EQ(dump.Facts.Comment, "disk of " + std::to_string(format.SizeKb));
     EXPECT_EQ(dump.Facts.Compression, "run-length");
-    EXPECT_EQ(dump.Facts.Cylinders * dump.Facts.Heads * dump.Facts.SectorsPerTrack, format.Boot.TotalSectors);
-    EXPECT_EQ(dump.Facts.SectorsPerTrack, format.Boot.SectorsPerTrack);
+    EXPECT_EQ(dump.Facts.Cylinders * dump.Facts.Heads * dump.Facts.SectorsPerTrack,
+              static_cast<uint32_t>(format.Boot.TotalSectors));
+    EXPECT_EQ(dump.Facts.SectorsPerTrack, static_cast<uint32_t>(format.Boot.SectorsPerTrack));
     EXPECT_EQ(dump.Facts.MissingSectors, 0u);
     EXPECT_EQ(dump.Facts.Date.size(), 19u) << "libdsk stamps its files with the time they were written";
   }
@@ -168,7 +169,8 @@ TEST(CopyQmFactsTest, HeaderFactsAsTheHeaderGivesThem) {
 // A disk of 1.44 MB whose sectors hold their own numbers: a sector out of place shows.
 TBytes NumberedDisk() {
   TBytes raw(2880 * 512);
-  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i % 512 < 2 ? (i / 512) >> (8 * (i % 512)) : i % 251);
+  for (size_t i = 0; i < raw.size(); ++i)
+    raw[i] = static_cast<uint8_t>(i % 512 < 2 ? (i / 512) >> (8 * (i % 512)) : i % 251);
   return raw;
 }
 
@@ -236,15 +238,20 @@ TEST(CopyQmHostileTest, EachIsRefusedWithWhatAndWhere) {
       {"cqm-no-sectors.cqm", {true, "CopyQM header: 2 heads and 0 sectors per track"}},
       {"cqm-sector-size-256.cqm", {true, "CopyQM header: sector size 256, not 512"}},
       {"cqm-no-pc-format.cqm", {true, "CopyQM header: 80 cylinders x 2 heads x 16 sectors is no PC floppy format"}},
-      {"cqm-part-of-a-cylinder.cqm", {true, "CopyQM header: 2881 sectors are not whole cylinders of 2 heads x 18 sectors"}},
+      {"cqm-part-of-a-cylinder.cqm",
+       {true, "CopyQM header: 2881 sectors are not whole cylinders of 2 heads x 18 sectors"}},
       {"cqm-more-stored-than-the-disk.cqm", {true, "CopyQM header: 81 cylinders stored, the disk has 80"}},
       {"cqm-comment-past-the-end.cqm",
        {true, "CopyQM comment: 60000 bytes at offset 133 run past the end of the file (36868 bytes left)"}},
-      {"cqm-last-literal-cut-short.cqm", {true, "CopyQM body: the run of 4097 literal bytes at offset 32902 runs past the end of the file (4094 bytes left)"}},
+      {"cqm-last-literal-cut-short.cqm",
+       {true, "CopyQM body: the run of 4097 literal bytes at offset 32902 runs past the end of the file (4094 "
+              "bytes left)"}},
       {"cqm-literal-count-past-the-end.cqm",
-       {true, "CopyQM body: the run of 30000 literal bytes at offset 133 runs past the end of the file (100 bytes left)"}},
+       {true, "CopyQM body: the run of 30000 literal bytes at offset 133 runs past the end of the file (100 bytes "
+              "left)"}},
       {"cqm-repeat-without-its-byte.cqm",
-       {true, "CopyQM body: the run of 32768 repeated bytes at offset 133 runs past the end of the file (0 bytes left)"}},
+       {true, "CopyQM body: the run of 32768 repeated bytes at offset 133 runs past the end of the file (0 bytes "
+              "left)"}},
       {"cqm-count-cut-short.cqm", {true, "CopyQM body: the count at offset 37001 is cut short by the end of the file"}},
       {"cqm-run-past-the-stored-cylinders.cqm",
        {true, "CopyQM body: the run at offset 37001 decodes past the 2 cylinders stored (to byte 36865 of 36864)"}},
