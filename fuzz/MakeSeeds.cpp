@@ -1,6 +1,6 @@
 // Writes the seed folders of the fuzz targets: the sample disk in every format, the hostile
 // images of the tests, the raw images named on the command line (made by mkfs.fat and mcopy),
-// names for the file-name target, mapfiles, and small BMP files of every depth.
+// names for the file-name target, mapfiles, small BMP files of every depth, and CopyQM files.
 // Usage: make_fuzz_seeds FOLDER [RAW-IMAGE...]
 #include <sys/stat.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/CopyQmWriter.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/SampleDisk.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   try {
     const std::string out = argv[1];
     for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
-                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit"})
+                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit", "/FuzzLoadCqm"})
       if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
 
     std::vector<TSample> raws;
@@ -121,6 +122,20 @@ int main(int argc, char** argv) {
       WriteBytes(out + "/FuzzLoadHeader/text-" + raw.name, HeaderTargetInput(0, trimmed));
       WriteBytes(out + "/FuzzLoadHeader/type-" + raw.name, HeaderTargetInput(TypeOf(trimmed), trimmed));
     }
+    // CopyQM files of the raw images (whole, and with half their cylinders stored, with a
+    // comment and a date) and the tests' broken ones.
+    for (const TSample& raw : raws) {
+      const uint16_t spt = Field16(raw.bytes, 24), heads = Field16(raw.bytes, 26);
+      if (spt == 0 || heads == 0 || raw.bytes.size() % (spt * heads * 512u) != 0) continue;
+      TCqmOptions half;
+      half.cylindersStored = static_cast<int>(raw.bytes.size() / (spt * heads * 512u) / 2);
+      half.comment = "half of " + raw.name;
+      half.date = (14 << 9) | (7 << 5) | 21;
+      WriteBytes(out + "/FuzzLoadCqm/" + raw.name + ".cqm", WriteCopyQm(raw.bytes, spt, heads));
+      WriteBytes(out + "/FuzzLoadCqm/half-" + raw.name + ".cqm", WriteCopyQm(raw.bytes, spt, heads, half));
+    }
+    for (const THostileImage& file : HostileCqmFiles()) WriteBytes(out + "/FuzzLoadCqm/" + file.name, file.bytes);
+
     // Any file goes to the track target, which tries every recogniser.
     for (const TSample& other : others) WriteBytes(out + "/FuzzLoadTrack/" + other.name, Trimmed(other.bytes));
 
