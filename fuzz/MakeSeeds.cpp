@@ -18,6 +18,7 @@
 #include "fixtures/FileBytes.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/SampleDisk.h"
+#include "fixtures/TelediskWriter.h"
 #include "rescue/Mapfile.h"
 
 using namespace dravik::fixtures;
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
   try {
     const std::string out = argv[1];
     for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
-                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit", "/FuzzLoadCqm"})
+                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit", "/FuzzLoadCqm", "/FuzzLoadTd0"})
       if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
 
     std::vector<TSample> raws;
@@ -136,6 +137,15 @@ int main(int argc, char** argv) {
     }
     for (const THostileImage& file : HostileCqmFiles()) WriteBytes(out + "/FuzzLoadCqm/" + file.name, file.bytes);
 
+    // Teledisk files whole, and their records after a chooser byte (bit 0: advanced; bit 1: a
+    // comment block), as the target puts a sound header before them.
+    for (const TTd0Sample& td0 : Td0Samples()) {
+      WriteBytes(out + "/FuzzLoadTd0/" + td0.name, td0.bytes);
+      TBytes records(td0.bytes.size() - 11);
+      records[0] = static_cast<uint8_t>((td0.bytes[7] & 0x80) ? 2 : 0);
+      std::copy(td0.bytes.begin() + 12, td0.bytes.end(), records.begin() + 1);
+      if (td0.bytes[0] == 'T') WriteBytes(out + "/FuzzLoadTd0/records-" + td0.name, records);
+    }
     // Any file goes to the track target, which tries every recogniser.
     for (const TSample& other : others) WriteBytes(out + "/FuzzLoadTrack/" + other.name, Trimmed(other.bytes));
 

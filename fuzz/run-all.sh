@@ -37,6 +37,7 @@ targets=(
   "FuzzNames $work/seeds/FuzzNames 512"
   "FuzzReadMapfile $work/seeds/FuzzReadMapfile 65536"
   "FuzzLoadCqm $work/seeds/FuzzLoadCqm 65536"
+  "FuzzLoadTd0 $work/seeds/FuzzLoadTd0 65536"
   "FuzzVolumeEdit $work/seeds/FuzzVolumeEdit 65536"
   "FuzzBitmapLoad $work/seeds/FuzzBitmapLoad 65536"
   "FuzzBitmapEffects $resources 4096"
