@@ -269,6 +269,25 @@ TEST_F(MainWindowTest, ExtractLogsEachNodeItPassesOverAndShowsTheTotal) {
       << LogLines(*form).join('|').toStdString();
 }
 
+// A disk whose boot sector cannot be read: the log names the file hit, by the layout that the
+// FAT's media byte tells, as the command line's report does.
+TEST_F(MainWindowTest, AReadWithoutSectorZeroNamesTheDamagedFile) {
+  auto form = Window({});
+  fixtures::TFat12Builder builder(fixtures::Floppy720());
+  fixtures::TEntry file;
+  file.shortName = "DATA    BIN";
+  const uint16_t first = builder.AddFile(fixtures::TFat12Builder::RootDir, file, std::string(4096, 'd'));
+  const uint32_t hit = builder.ClusterOffset(first) / 512 + 1;
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium = builder.Build();
+  disk->badSectors = {0, hit};
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  form->ButtonLoadDiskClick();
+  const QStringList log = LogLines(*form);
+  EXPECT_TRUE(log.contains(QString::fromUtf8("受损文件: \\DATA.BIN  扇区 ") + QString::number(hit)))
+      << log.join('|').toStdString();
+}
+
 TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {
   auto form = Window({});
   auto disk = std::make_shared<fixtures::TSimulatedDisk>();
