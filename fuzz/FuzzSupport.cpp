@@ -186,6 +186,8 @@ TExtraction ExtractionFor(const uint8_t* data, size_t size) {
 #endif
 }
 
+void UseScratchFolder() { Scratch(); }
+
 void RunSession(const std::string& path, TExtraction extraction) {
   Scratch();  // the working folder must be on the tmpfs before the session makes it
   TFloppyImg image;

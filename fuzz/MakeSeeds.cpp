@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
   try {
     const std::string out = argv[1];
     for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
-                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit", "/FuzzLoadCqm", "/FuzzLoadTd0"})
+                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit", "/FuzzLoadCqm", "/FuzzLoadTd0",
+                               "/FuzzReadDisk"})
       if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
 
     std::vector<TSample> raws;
@@ -120,6 +121,8 @@ int main(int argc, char** argv) {
       const TBytes trimmed = Trimmed(raw.bytes);
       WriteBytes(out + "/FuzzLoadRaw/" + raw.name, trimmed);
       WriteBytes(out + "/FuzzVolumeEdit/" + raw.name, trimmed);
+      // Trimmed, the medium is shorter than its boot sector says, as a hostile or a damaged one.
+      WriteBytes(out + "/FuzzReadDisk/" + raw.name, trimmed);
       WriteBytes(out + "/FuzzLoadHeader/text-" + raw.name, HeaderTargetInput(0, trimmed));
       WriteBytes(out + "/FuzzLoadHeader/type-" + raw.name, HeaderTargetInput(TypeOf(trimmed), trimmed));
     }
