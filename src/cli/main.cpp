@@ -9,6 +9,7 @@
 
 #include "cli/AuthorCommands.h"
 #include "cli/CliOutput.h"
+#include "cli/DeletedCommands.h"
 #include "cli/DiskCommands.h"
 #include "cli/ExtractCommand.h"
 #include "cli/ImageLoad.h"
@@ -134,6 +135,9 @@ int Run(int argc, char** argv) {
   list->add_flag("--json", json, "A JSON array of nodes");
   TRescueOptions rescue;
   list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
+  bool deleted = false;
+  list->add_flag("--deleted", deleted,
+                 "List the deleted entries instead (first byte 0xE5), with how much of each is still there");
   CLI::App* info = app.add_subcommand("info", "Show the boot parameters of an image");
   info->add_option("IMAGE", path, "Image file")->required();
   info->add_flag("--json", json, "A JSON object");
@@ -141,6 +145,16 @@ int Run(int argc, char** argv) {
   CLI::App* extract = app.add_subcommand("extract", "Write every file and folder of an image into a folder");
   extract->add_option("IMAGE", path, "Image file")->required();
   extract->add_option("FOLDER", target, "Target folder (created when missing)")->required();
+  std::vector<std::string> recoverPaths;
+  bool skipAllocated = false;
+  CLI::App* recover = app.add_subcommand("recover", "Write deleted files and folders of an image into a folder");
+  recover->add_option("IMAGE", path, "Image file")->required();
+  recover->add_option("FOLDER", target, "Target folder (created when missing)")->required();
+  recover->add_option("PATH", recoverPaths,
+                      "Deleted files or folders to recover, as list --deleted prints them (\\DOCS\\_EPORT.TXT; "
+                      "\"/\" may stand for \"\\\"); without any, all of them");
+  recover->add_flag("--skip-allocated", skipAllocated,
+                    "Step over clusters that the FAT gives to live files instead of copying them");
   bool force = false;
   CLI::App* save = app.add_subcommand("save", "Save the raw sector dump of an image (converted when needed)");
   save->add_option("IMAGE", path, "Image file")->required();
@@ -226,6 +240,7 @@ int Run(int argc, char** argv) {
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
     // Said of a resume only; its help names that instead of CLI11's "Needs:" column.
+    if (deleted && !rescue.map.empty()) throw CLI::ExcludesError("--deleted", "--map");
     if (disk.sameDisk && !disk.resume) throw CLI::RequiresError("--same-disk", "--resume");
     author.labelGiven = label->count("TEXT") > 0;
     if (author.labelGiven && author.clearLabel) throw CLI::ExcludesError("--clear", "TEXT");
@@ -254,6 +269,8 @@ int Run(int argc, char** argv) {
     return ExitFailed;
   }
   if (open->parsed()) return CommandOpen(image, out, path);
+  if (list->parsed() && deleted) return CommandListDeleted(image, out, path, json);
+  if (recover->parsed()) return CommandRecover(image, path, target, recoverPaths, skipAllocated);
   if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json, {}});
   if (list->parsed()) return CommandList(image, out, path, json);
   if (damage->parsed()) return CommandDamage(image, out, path, rescue);
