@@ -81,6 +81,7 @@ TRestoredName RestoreName(const uint8_t* slots, size_t at) {
   const uint8_t checksum = nearest[LongEntryField::Checksum];
   std::u16string units;
   bool ended = false;
+  size_t run = 0;
   for (size_t k = 1; k <= MaxLongRun && k <= at && !ended; ++k) {
     const uint8_t* entry = slots + (at - k) * DirEntrySize;
     const uint8_t order = entry[LongEntryField::Order];
@@ -93,7 +94,11 @@ TRestoredName RestoreName(const uint8_t* slots, size_t at) {
     }
     ended = ended || (order != EntryDeleted && (order & LongEntryLastFlag) != 0);
     AppendLongNameUnits(units, entry);
+    run = k;
   }
+  // A run without the end of its name is whole only when nothing of a run stands before it: the
+  // name filled its last entry. One that a long-name entry of another checksum cuts is not.
+  if (!ended && run < at && slots[(at - run - 1) * DirEntrySize + LongEntryField::Attr] == AttrLongName) return restored;
   if (units.empty()) return restored;
   std::string name11 = EntryName11(slots + at * DirEntrySize);
   for (const int first : FirstBytesFor(units)) {
