@@ -158,6 +158,9 @@ int Run(int argc, char** argv) {
   dfxml->add_option("IMAGE", path, "Image file")->required();
   dfxml->add_option("--map", rescue.map, "Mapfile of the image, marking the files it hits (default IMAGE.map when it exists)");
   dfxml->add_option("-o,--output", dfxmlOutput, "Write the document into this new file instead of standard output");
+  bool dfxmlExtended = false;
+  dfxml->add_flag("--extended", dfxmlExtended,
+                  "Add Dravik's own elements (attributes, first clusters, boot parameters, damage), which the DFXML schema does not allow");
   CLI::App* info = app.add_subcommand("info", "Show the boot parameters of an image");
   info->add_option("IMAGE", path, "Image file")->required();
   info->add_flag("--json", json, "A JSON object");
@@ -284,7 +287,7 @@ int Run(int argc, char** argv) {
   if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json, {}});
   if (list->parsed() && !digestKinds.empty()) return CommandListHashed(image, out, path, json, digestKinds);
   if (list->parsed()) return CommandList(image, out, path, json);
-  if (dfxml->parsed()) return CommandDfxml(image, path, rescue.map, dfxmlOutput);
+  if (dfxml->parsed()) return CommandDfxml(image, path, rescue.map, dfxmlOutput, dfxmlExtended);
   if (damage->parsed()) return CommandDamage(image, out, path, rescue);
   if (map->parsed()) return CommandMap(out, rescue);
   if (info->parsed()) return CommandInfo(image, out, path, json);

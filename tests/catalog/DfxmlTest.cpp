@@ -2,6 +2,8 @@
 // files extract writes, fiwalk's DFXML, xmllint, and sha256sum -c / md5sum -c of the hash log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -144,6 +146,64 @@ TEST_F(DfxmlTest, IsWellFormedAndWrittenAsANewFile) {
   const std::vector<uint8_t> before = testing::ReadFile(image_);
   EXPECT_EQ(RunCommand({DRAVIK_CLI, "dfxml", image_, "-o", image_}).exitCode, 1);
   EXPECT_EQ(testing::ReadFile(image_), before);
+}
+
+// A mapfile of the image in GNU ddrescue's layout: every sector good but the one at badOffset.
+std::string WriteMapWithBadSector(const std::string& path, uint64_t imageBytes, uint64_t badOffset) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "# Mapfile\n0x00000000  +  1\n0x00000000  0x%08llX  +\n0x%08llX  0x00000200  -\n0x%08llX  0x%08llX  +\n",
+                static_cast<unsigned long long>(badOffset), static_cast<unsigned long long>(badOffset),
+                static_cast<unsigned long long>(badOffset + 512),
+                static_cast<unsigned long long>(imageBytes - badOffset - 512));
+  testing::WriteFile(path, std::vector<uint8_t>(text, text + std::strlen(text)));
+  return path;
+}
+
+TEST_F(DfxmlTest, ValidatesAgainstTheDfxmlSchema) {
+  const auto validate = [](const std::string& xml, const std::string& path) {
+    testing::WriteFile(path, std::vector<uint8_t>(xml.begin(), xml.end()));
+    return RunCommand({"xmllint", "--noout", "--schema", DRAVIK_DFXML_SCHEMA, path});
+  };
+  const testing::TCommandResult plain = RunCommand({DRAVIK_CLI, "dfxml", image_});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const testing::TCommandResult lint = validate(plain.out, dir_ / "plain.xml");
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  // The image's digests are the volume's one run; sha256sum is the oracle.
+  const testing::TCommandResult sum = RunCommand({"sha256sum", image_});
+  EXPECT_NE(plain.out.find("<byte_run img_offset=\"0\" len=\"1474560\">"), std::string::npos);
+  EXPECT_NE(plain.out.find("<hashdigest type=\"sha256\">" + sum.out.substr(0, 64) + "</hashdigest>"), std::string::npos);
+
+  // A bad sector in the second run of the fragmented file: the map's damage is left out of the
+  // valid document, with a word on stderr, and written with --extended.
+  const std::map<std::string, TObject> objects = ByUpperName(FileObjects(plain.out));
+  const TObject& fragmented = objects.at("DOCS/FRAGMENTED.DAT");
+  ASSERT_EQ(fragmented.runs.size(), 2u);
+  const std::string map = WriteMapWithBadSector(dir_ / "bad.map", 1474560, fragmented.runs[1].first);
+  const testing::TCommandResult mapped = RunCommand({DRAVIK_CLI, "dfxml", image_, "--map", map});
+  ASSERT_EQ(mapped.exitCode, 0) << mapped.err;
+  EXPECT_NE(mapped.err.find("--extended"), std::string::npos) << mapped.err;
+  const testing::TCommandResult mappedLint = validate(mapped.out, dir_ / "mapped.xml");
+  EXPECT_EQ(mappedLint.exitCode, 0) << mappedLint.err;
+  const testing::TCommandResult extended = RunCommand({DRAVIK_CLI, "dfxml", image_, "--map", map, "--extended"});
+  ASSERT_EQ(extended.exitCode, 0) << extended.err;
+  const std::regex damaged("<filename>Docs/fragmented.dat</filename>[\\s\\S]*?"
+                           "<dravik:damaged_sectors>1</dravik:damaged_sectors>",
+                           std::regex::icase);
+  EXPECT_TRUE(std::regex_search(extended.out, damaged)) << extended.out;
+  EXPECT_EQ(extended.out.find("<dravik:damaged_sectors>2"), std::string::npos);
+
+  // The schema has teeth: Dravik's own elements, a misplaced element and a wrong name type fail.
+  EXPECT_NE(validate(extended.out, dir_ / "extended.xml").exitCode, 0);
+  std::string misplaced = plain.out;
+  const size_t size = misplaced.find("      <filesize>");
+  const size_t afterSize = misplaced.find('\n', size) + 1;
+  misplaced.insert(misplaced.find("</fileobject>", size), misplaced.substr(size, afterSize - size));
+  misplaced.erase(size, afterSize - size);
+  EXPECT_NE(validate(misplaced, dir_ / "misplaced.xml").exitCode, 0);
+  std::string wrongType = plain.out;
+  wrongType.replace(wrongType.find("<name_type>r<"), 13, "<name_type>f<");
+  EXPECT_NE(validate(wrongType, dir_ / "type.xml").exitCode, 0);
 }
 
 TEST_F(DfxmlTest, ListDigestsEqualTheCoreutilsOfExtractedFiles) {
