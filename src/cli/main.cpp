@@ -148,11 +148,9 @@ int Run(int argc, char** argv) {
   list->add_option("IMAGE", path, "Image file")->required();
   list->add_flag("--json", json, "A JSON array of nodes");
   TRescueOptions rescue;
-  CLI::Option* listMap =
-      list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
+  list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
   std::string hashes;
-  list->add_option("--hash", hashes, "Each file's digests, any of md5,sha1,sha256 in the order given")
-      ->excludes(listMap);
+  list->add_option("--hash", hashes, "Each file's digests, any of md5,sha1,sha256 in the order given");
   std::string dfxmlOutput;
   CLI::App* dfxml = app.add_subcommand("dfxml", "Describe an image, its volume and every file in DFXML");
   dfxml->add_option("IMAGE", path, "Image file")->required();
@@ -284,7 +282,8 @@ int Run(int argc, char** argv) {
     return ExitFailed;
   }
   if (open->parsed()) return CommandOpen(image, out, path);
-  if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json, {}});
+  if (list->parsed() && !rescue.map.empty())
+    return CommandListDamaged(image, out, path, {rescue.map, json, {}, digestKinds});
   if (list->parsed() && !digestKinds.empty()) return CommandListHashed(image, out, path, json, digestKinds);
   if (list->parsed()) return CommandList(image, out, path, json);
   if (dfxml->parsed()) return CommandDfxml(image, path, rescue.map, dfxmlOutput, dfxmlExtended);

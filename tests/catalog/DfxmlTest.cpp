@@ -235,6 +235,37 @@ TEST_F(DfxmlTest, ListDigestsEqualTheCoreutilsOfExtractedFiles) {
   EXPECT_EQ(RunCommand({DRAVIK_CLI, "list", image_, "--hash", "md5,crc"}).exitCode, 2);
 }
 
+TEST_F(DfxmlTest, ListGivesDigestsAndDamageMarksTogether) {
+  const testing::TCommandResult described = RunCommand({DRAVIK_CLI, "dfxml", image_});
+  ASSERT_EQ(described.exitCode, 0) << described.err;
+  const TObject fragmented = ByUpperName(FileObjects(described.out)).at("DOCS/FRAGMENTED.DAT");
+  ASSERT_EQ(fragmented.runs.size(), 2u);
+  const std::string map = WriteMapWithBadSector(dir_ / "bad.map", 1474560, fragmented.runs[1].first);
+  const std::string folder = dir_ / "out";
+  ASSERT_EQ(RunCommand({DRAVIK_CLI, "extract", image_, folder}).exitCode, 0);
+
+  const testing::TCommandResult listed =
+      RunCommand({DRAVIK_CLI, "list", image_, "--json", "--hash", "md5,sha256", "--map", map});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  size_t files = 0;
+  for (const auto& node : nlohmann::json::parse(listed.out)) {
+    const std::string path = node["path"];
+    EXPECT_EQ(node["damaged"].get<int>(), path == "Docs/fragmented.dat" ? 1 : 0) << path;
+    if (node["dir"].get<bool>()) continue;
+    const testing::TCommandResult sum = RunCommand({"sha256sum", folder + "/" + path});
+    EXPECT_EQ(node["sha256"].get<std::string>(), sum.out.substr(0, 64)) << path;
+    EXPECT_TRUE(node.contains("md5")) << path;
+    ++files;
+  }
+  EXPECT_EQ(files, 5u);
+  const testing::TCommandResult text = RunCommand({DRAVIK_CLI, "list", image_, "--hash", "sha256", "--map", map});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const testing::TCommandResult sum = RunCommand({"sha256sum", folder + "/Docs/fragmented.dat"});
+  EXPECT_NE(text.out.find("\\Docs\\fragmented.dat  " + sum.out.substr(0, 64) + "  [damaged: 1 sector]\n"),
+            std::string::npos)
+      << text.out;
+}
+
 TEST_F(DfxmlTest, InfoGivesTheDigestsOfTheRawImage) {
   const testing::TCommandResult info = RunCommand({DRAVIK_CLI, "info", image_, "--json"});
   ASSERT_EQ(info.exitCode, 0) << info.err;
