@@ -151,6 +151,16 @@ for side in linux windows; do
   (cd "$scratch/$side-recovered" && find . -mindepth 1 -printf '%p %TY-%Tm-%Td %TH:%TM:%TS\n' | sort) >"$scratch/$side.times"
 done
 same "modification times after recover" "$scratch/linux.times" "$scratch/windows.times"
+# Digests and DFXML of the mtools image: each file's digests alike, and the same document but
+# for the lines that name the program's build and the image's path as each side was given it.
+"$lin_cli" list "$image" --hash md5,sha1,sha256 --json >"$scratch/linux.txt" </dev/null
+"${win_cli[@]}" list "$image" --hash md5,sha1,sha256 --json >"$scratch/windows.txt" </dev/null
+same "list --hash md5,sha1,sha256 --json of the mtools image" "$scratch/linux.txt" "$scratch/windows.txt"
+grep -q '"sha256": "' "$scratch/windows.txt"
+"$lin_cli" dfxml "$image" </dev/null | grep -v -e "<version>" -e "<image_filename>" >"$scratch/linux.txt"
+"${win_cli[@]}" dfxml "$image" </dev/null | grep -v -e "<version>" -e "<image_filename>" >"$scratch/windows.txt"
+same "dfxml of the mtools image" "$scratch/linux.txt" "$scratch/windows.txt"
+grep -q '<hashdigest type="sha256">' "$scratch/windows.txt"
 
 # In a zone with daylight saving time each stamp takes the offset of its own date, on Windows as
 # with mktime on Linux: one summer and one winter stamp, whatever the date today.

@@ -12,7 +12,9 @@ namespace dravik {
 
 namespace {
 constexpr const char* DfxmlNamespace = "http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML";
-constexpr const char* DfxmlVersion = "1.2.0";
+// The schema the document is checked against calls itself 1.1.0rfc1; it has no place for elements
+// of another namespace, so Dravik's own come only when asked for.
+constexpr const char* DfxmlVersion = "1.1.0rfc1";
 
 void Element(std::string& xml, const char* indent, const char* name, std::string_view text) {
   xml += indent;
@@ -55,7 +57,7 @@ void Digests(std::string& xml, const char* indent, const std::vector<TDigestKind
   }
 }
 
-void FileObject(std::string& xml, const TDfxmlFile& file) {
+void FileObject(std::string& xml, const TDfxmlFile& file, bool ownElements) {
   xml += "    <fileobject>\n";
   Element(xml, "      ", "filename", file.Path);
   Element(xml, "      ", "name_type", file.Folder ? "d" : "r");
@@ -74,6 +76,10 @@ void FileObject(std::string& xml, const TDfxmlFile& file) {
     xml += "      </byte_runs>\n";
   }
   Digests(xml, "      ", file.DigestKinds, file.Digests);
+  if (!ownElements) {
+    xml += "    </fileobject>\n";
+    return;
+  }
   Number(xml, "      ", "dravik:attributes", file.Attr);
   Number(xml, "      ", "dravik:first_cluster", file.FirstCluster);
   if (file.DamageKnown) Number(xml, "      ", "dravik:damaged_sectors", file.DamagedSectors);
@@ -82,10 +88,11 @@ void FileObject(std::string& xml, const TDfxmlFile& file) {
 }  // namespace
 
 std::string DfxmlDocument(const std::string& programVersion, const TDfxmlSource& source, const TDfxmlVolume& volume,
-                          const std::vector<TDfxmlFile>& files) {
+                          const std::vector<TDfxmlFile>& files, bool ownElements) {
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  xml += std::string("<dfxml xmlns=\"") + DfxmlNamespace + "\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"" +
-         " xmlns:dravik=\"" + DravikXmlNamespace + "\" version=\"" + DfxmlVersion + "\">\n";
+  xml += std::string("<dfxml xmlns=\"") + DfxmlNamespace + "\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+  if (ownElements) xml += std::string(" xmlns:dravik=\"") + DravikXmlNamespace + "\"";
+  xml += std::string(" version=\"") + DfxmlVersion + "\">\n";
   xml += "  <metadata>\n    <dc:type>Disk Image</dc:type>\n  </metadata>\n";
   xml += "  <creator>\n";
   Element(xml, "    ", "program", "Dravik");
@@ -93,15 +100,19 @@ std::string DfxmlDocument(const std::string& programVersion, const TDfxmlSource&
   xml += "  </creator>\n";
   xml += "  <source>\n";
   Element(xml, "    ", "image_filename", source.ImageName);
-  Number(xml, "    ", "image_size", source.ImageSize);
-  Digests(xml, "    ", source.DigestKinds, source.Digests);
-  if (!source.MapName.empty()) Element(xml, "    ", "dravik:mapfile", source.MapName);
+  if (ownElements && !source.MapName.empty()) Element(xml, "    ", "dravik:mapfile", source.MapName);
   xml += "  </source>\n";
 
   const TBootParams& b = volume.Boot;
   // Fields of the packed record are copied out: a reference to one may be misaligned.
   auto value = [](auto field) { return static_cast<uint64_t>(field); };
   xml += "  <volume offset=\"0\">\n";
+  // The source has room for its name only: the image's size and digests are those of the one run
+  // of bytes that the volume of a floppy image is.
+  xml += "    <byte_runs>\n";
+  xml += "      <byte_run img_offset=\"0\" len=\"" + std::to_string(source.ImageSize) + "\">\n";
+  Digests(xml, "        ", source.DigestKinds, source.Digests);
+  xml += "      </byte_run>\n    </byte_runs>\n";
   Number(xml, "    ", "sector_size", value(b.BytesPerSector) == 0 ? 512 : value(b.BytesPerSector));
   if (volume.ClusterBytes > 0) Number(xml, "    ", "block_size", volume.ClusterBytes);
   Element(xml, "    ", "ftype_str", "fat12");
@@ -109,7 +120,11 @@ std::string DfxmlDocument(const std::string& programVersion, const TDfxmlSource&
   bool allocatedOnly = true;
   for (const TDfxmlFile& file : files) allocatedOnly = allocatedOnly && file.Allocated;
   Number(xml, "    ", "allocated_only", allocatedOnly ? 1 : 0);
-  for (const TDfxmlFile& file : files) FileObject(xml, file);
+  for (const TDfxmlFile& file : files) FileObject(xml, file, ownElements);
+  if (!ownElements) {
+    xml += "  </volume>\n</dfxml>\n";
+    return xml;
+  }
   xml += "    <dravik:boot_parameters>\n";
   Number(xml, "      ", "dravik:bytes_per_sector", value(b.BytesPerSector));
   Number(xml, "      ", "dravik:sectors_per_cluster", value(b.SectorsPerCluster));

@@ -53,9 +53,11 @@ struct TDfxmlVolume {
   std::string FileSystemType;  // UTF-8, from the boot sector
 };
 
-// The whole document, UTF-8. Files come in the order given.
+// The whole document, UTF-8. Files come in the order given. Without ownElements it holds only
+// what the DFXML schema allows (the FAT attributes, first clusters, boot parameters and damage
+// are left out); with them, Dravik's elements follow DFXML's in their own namespace.
 std::string DfxmlDocument(const std::string& programVersion, const TDfxmlSource& source, const TDfxmlVolume& volume,
-                          const std::vector<TDfxmlFile>& files);
+                          const std::vector<TDfxmlFile>& files, bool ownElements);
 
 // Adds deleted entries (or any other records) to the files of a document, after the live ones;
 // each is marked not allocated.

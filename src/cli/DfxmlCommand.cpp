@@ -64,7 +64,8 @@ bool FindDamaged(TFloppyImg& image, const std::string& mapPath, std::unordered_m
 }
 }  // namespace
 
-int CommandDfxml(TFloppyImg& image, const std::string& path, const std::string& mapPath, const std::string& output) {
+int CommandDfxml(TFloppyImg& image, const std::string& path, const std::string& mapPath, const std::string& output,
+                 bool ownElements) {
   if (LoadForReading(image, path) == LoadNothing) return ExitFailed;
   struct TCloser {
     TFloppyImg& image;
@@ -77,7 +78,10 @@ int CommandDfxml(TFloppyImg& image, const std::string& path, const std::string& 
     TCliOutput::Error(output, "is the image being described; choose another name");
     return ExitFailed;
   }
-  const std::string map = mapPath.empty() && PathExists(MapPathFor(path)) ? MapPathFor(path) : mapPath;
+  std::string map = mapPath.empty() && PathExists(MapPathFor(path)) ? MapPathFor(path) : mapPath;
+  if (!ownElements && !mapPath.empty())
+    TCliOutput::Error(mapPath + ": its damage is written with --extended only (DFXML has no element for it)");
+  if (!ownElements) map.clear();
   std::unordered_map<const TDirTreeNode*, uint32_t> damaged;
   if (!map.empty() && !FindDamaged(image, map, damaged)) return ExitFailed;
 
@@ -100,7 +104,7 @@ int CommandDfxml(TFloppyImg& image, const std::string& path, const std::string& 
   volume.FileSystemType = FieldText(image.Boot.FileSystemType, sizeof image.Boot.FileSystemType);
   const std::vector<TDfxmlFile> files =
       LiveFileObjects(image, image.ImageHandle, AllDigestKinds(), map.empty() ? nullptr : &damaged);
-  const std::string xml = DfxmlDocument(DRAVIK_VERSION, source, volume, files);
+  const std::string xml = DfxmlDocument(DRAVIK_VERSION, source, volume, files, ownElements);
   if (output.empty()) {
     TCliOutput::Utf8(xml);
     return ExitOk;

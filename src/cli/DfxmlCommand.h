@@ -8,7 +8,9 @@
 
 namespace dravik {
 
-// mapPath empty: IMAGE.map when it exists. output empty: standard output.
-int CommandDfxml(TFloppyImg& image, const std::string& path, const std::string& mapPath, const std::string& output);
+// mapPath empty: IMAGE.map when it exists. output empty: standard output. ownElements: Dravik's
+// elements beside DFXML's (attributes, first clusters, boot parameters, damage by the map).
+int CommandDfxml(TFloppyImg& image, const std::string& path, const std::string& mapPath, const std::string& output,
+                 bool ownElements);
 
 }  // namespace dravik

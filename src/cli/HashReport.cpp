@@ -31,6 +31,12 @@ nlohmann::json DigestsJson(const std::vector<TDigestKind>& kinds, const std::vec
   return fields;
 }
 
+std::string DigestColumns(const std::vector<std::string>& digests) {
+  std::string columns;
+  for (const std::string& digest : digests) columns += "  " + digest;
+  return columns;
+}
+
 int CommandListHashed(TFloppyImg& image, const TCliOutput& out, const std::string& path, bool json,
                       const std::vector<TDigestKind>& kinds) {
   if (LoadForReading(image, path) == LoadNothing) return 1;
@@ -46,9 +52,7 @@ int CommandListHashed(TFloppyImg& image, const TCliOutput& out, const std::strin
   }
   size_t next = 0;
   image.TestInfo = [&](TFloppyImg*, const std::string& line) {
-    std::string columns;
-    if (next < digests.size())
-      for (const std::string& digest : digests[next]) columns += "  " + digest;
+    const std::string columns = next < digests.size() ? DigestColumns(digests[next]) : std::string();
     ++next;
     out.Line(line + columns);
   };

@@ -20,6 +20,9 @@ bool ParseDigestList(const std::string& text, std::vector<TDigestKind>& kinds, s
 int CommandListHashed(TFloppyImg& image, const TCliOutput& out, const std::string& path, bool json,
                       const std::vector<TDigestKind>& kinds);
 
+// The text listing's columns of one node's digests, each after two spaces; empty for a folder.
+std::string DigestColumns(const std::vector<std::string>& digests);
+
 // {"md5": ..., "sha1": ..., "sha256": ...} of the digests in the order of kinds.
 nlohmann::json DigestsJson(const std::vector<TDigestKind>& kinds, const std::vector<std::string>& digests);
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "catalog/ContentDigests.h"
+#include "cli/HashReport.h"
 #include "cli/ImageLoad.h"
 #include "cli/JsonReport.h"
 #include "cli/RescueJson.h"
@@ -42,7 +44,10 @@ bool ReadImageMap(const std::string& mapPath, uint64_t sectors, SectorStates& st
 // says it can be read; on failure prints the error line. An image whose sector 0 was never read
 // (GNU ddrescue leaves zeros there) is of no format LoadImage knows: its map still tells why, and
 // the report what can be known.
-bool LoadDamage(TFloppyImg& image, const std::string& path, const TRescueOptions& options, TDamageReport& report) {
+// With fileDigests, the digests of options.digests of every node in the listing's order, read
+// before the image is closed.
+bool LoadDamage(TFloppyImg& image, const std::string& path, const TRescueOptions& options, TDamageReport& report,
+                std::vector<std::vector<std::string>>* fileDigests = nullptr) {
   const int loaded = image.LoadImage(path);
   const int64_t bytes = HandleSize(image.ImageHandle);
   const uint64_t sectors = bytes > 0 ? static_cast<uint64_t>(bytes) / SectorBytes : 0;
@@ -61,6 +66,8 @@ bool LoadDamage(TFloppyImg& image, const std::string& path, const TRescueOptions
     if (!ok) TCliOutput::Error(path, LoadFailure(image));
   }
   if (ok) report = FindDamageOnVolume(image, states);
+  if (ok && fileDigests != nullptr && !options.digests.empty())
+    *fileDigests = TreeDigests(image, image.ImageHandle, options.digests);
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;
   return ok;
@@ -82,7 +89,8 @@ int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& p
 int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::string& path,
                        const TRescueOptions& options) {
   TDamageReport report;
-  if (!LoadDamage(image, path, options, report)) return ExitFailed;
+  std::vector<std::vector<std::string>> digests;  // in the listing's order, empty for folders
+  if (!LoadDamage(image, path, options, report, &digests)) return ExitFailed;
   for (const std::string& line : DamageNoteLines(report)) TCliOutput::Error(path, line);
   // Damaged sectors by their file or folder; the root directory's under the root.
   std::unordered_map<const TDirTreeNode*, uint32_t> damaged;
@@ -96,14 +104,17 @@ int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::stri
   if (options.json) {
     nlohmann::json nodes = TreeJson(image.Root.get());
     for (size_t i = 0; i < nodes.size() && i < counts.size(); ++i) nodes[i]["damaged"] = counts[i];
+    for (size_t i = 0; i < nodes.size() && i < digests.size(); ++i)
+      if (!digests[i].empty()) nodes[i].update(DigestsJson(options.digests, digests[i]));
     TCliOutput::Utf8(nodes.dump(2));
     return ExitOk;
   }
   size_t next = 0;
   image.TestInfo = [&](TFloppyImg*, const std::string& line) {
     const uint32_t count = next < counts.size() ? counts[next] : 0;
+    const std::string columns = next < digests.size() ? DigestColumns(digests[next]) : std::string();
     ++next;
-    out.Line(count == 0 ? line : line + "  [damaged: " + std::to_string(count) + (count == 1 ? " sector]" : " sectors]"));
+    out.Line(count == 0 ? line + columns : line + columns + "  [damaged: " + std::to_string(count) + (count == 1 ? " sector]" : " sectors]"));
   };
   image.ListTree(image.Root.get());
   return ExitOk;

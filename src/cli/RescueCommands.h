@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "catalog/Digests.h"
 #include "cli/CliOutput.h"
 #include "session/FloppyImg.h"
 
@@ -13,6 +15,7 @@ struct TRescueOptions {
   std::string map;  // empty: the map beside the image (IMAGE.map)
   bool json = false;
   std::string image;  // map: the image the map describes; empty: MAP without ".map", when it exists
+  std::vector<TDigestKind> digests;  // list: each file's digests beside its damage
 };
 
 int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);

@@ -149,11 +149,9 @@ int Run(int argc, char** argv) {
   list->add_option("IMAGE", path, "Image file")->required();
   list->add_flag("--json", json, "A JSON array of nodes");
   TRescueOptions rescue;
-  CLI::Option* listMap =
-      list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
+  list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
   std::string hashes;
-  list->add_option("--hash", hashes, "Each file's digests, any of md5,sha1,sha256 in the order given")
-      ->excludes(listMap);
+  list->add_option("--hash", hashes, "Each file's digests, any of md5,sha1,sha256 in the order given");
   bool deleted = false;
   list->add_flag("--deleted", deleted,
                  "List the deleted entries instead (first byte 0xE5), with how much of each is still there");
@@ -162,6 +160,9 @@ int Run(int argc, char** argv) {
   dfxml->add_option("IMAGE", path, "Image file")->required();
   dfxml->add_option("--map", rescue.map, "Mapfile of the image, marking the files it hits (default IMAGE.map when it exists)");
   dfxml->add_option("-o,--output", dfxmlOutput, "Write the document into this new file instead of standard output");
+  bool dfxmlExtended = false;
+  dfxml->add_flag("--extended", dfxmlExtended,
+                  "Add Dravik's own elements (attributes, first clusters, boot parameters, damage), which the DFXML schema does not allow");
   CLI::App* info = app.add_subcommand("info", "Show the boot parameters of an image");
   info->add_option("IMAGE", path, "Image file")->required();
   info->add_flag("--json", json, "A JSON object");
@@ -299,10 +300,11 @@ int Run(int argc, char** argv) {
   if (open->parsed()) return CommandOpen(image, out, path);
   if (list->parsed() && deleted) return CommandListDeleted(image, out, path, json);
   if (recover->parsed()) return CommandRecover(image, path, target, recoverPaths, skipAllocated);
-  if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json, {}});
+  if (list->parsed() && !rescue.map.empty())
+    return CommandListDamaged(image, out, path, {rescue.map, json, {}, digestKinds});
   if (list->parsed() && !digestKinds.empty()) return CommandListHashed(image, out, path, json, digestKinds);
   if (list->parsed()) return CommandList(image, out, path, json);
-  if (dfxml->parsed()) return CommandDfxml(image, path, rescue.map, dfxmlOutput);
+  if (dfxml->parsed()) return CommandDfxml(image, path, rescue.map, dfxmlOutput, dfxmlExtended);
   if (damage->parsed()) return CommandDamage(image, out, path, rescue);
   if (map->parsed()) return CommandMap(out, rescue);
   if (info->parsed()) return CommandInfo(image, out, path, json);

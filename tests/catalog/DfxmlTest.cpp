@@ -2,6 +2,8 @@
 // files extract writes, fiwalk's DFXML, xmllint, and sha256sum -c / md5sum -c of the hash log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -146,6 +148,64 @@ TEST_F(DfxmlTest, IsWellFormedAndWrittenAsANewFile) {
   EXPECT_EQ(testing::ReadFile(image_), before);
 }
 
+// A mapfile of the image in GNU ddrescue's layout: every sector good but the one at badOffset.
+std::string WriteMapWithBadSector(const std::string& path, uint64_t imageBytes, uint64_t badOffset) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "# Mapfile\n0x00000000  +  1\n0x00000000  0x%08llX  +\n0x%08llX  0x00000200  -\n0x%08llX  0x%08llX  +\n",
+                static_cast<unsigned long long>(badOffset), static_cast<unsigned long long>(badOffset),
+                static_cast<unsigned long long>(badOffset + 512),
+                static_cast<unsigned long long>(imageBytes - badOffset - 512));
+  testing::WriteFile(path, std::vector<uint8_t>(text, text + std::strlen(text)));
+  return path;
+}
+
+TEST_F(DfxmlTest, ValidatesAgainstTheDfxmlSchema) {
+  const auto validate = [](const std::string& xml, const std::string& path) {
+    testing::WriteFile(path, std::vector<uint8_t>(xml.begin(), xml.end()));
+    return RunCommand({"xmllint", "--noout", "--schema", DRAVIK_DFXML_SCHEMA, path});
+  };
+  const testing::TCommandResult plain = RunCommand({DRAVIK_CLI, "dfxml", image_});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  const testing::TCommandResult lint = validate(plain.out, dir_ / "plain.xml");
+  EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  // The image's digests are the volume's one run; sha256sum is the oracle.
+  const testing::TCommandResult sum = RunCommand({"sha256sum", image_});
+  EXPECT_NE(plain.out.find("<byte_run img_offset=\"0\" len=\"1474560\">"), std::string::npos);
+  EXPECT_NE(plain.out.find("<hashdigest type=\"sha256\">" + sum.out.substr(0, 64) + "</hashdigest>"), std::string::npos);
+
+  // A bad sector in the second run of the fragmented file: the map's damage is left out of the
+  // valid document, with a word on stderr, and written with --extended.
+  const std::map<std::string, TObject> objects = ByUpperName(FileObjects(plain.out));
+  const TObject& fragmented = objects.at("DOCS/FRAGMENTED.DAT");
+  ASSERT_EQ(fragmented.runs.size(), 2u);
+  const std::string map = WriteMapWithBadSector(dir_ / "bad.map", 1474560, fragmented.runs[1].first);
+  const testing::TCommandResult mapped = RunCommand({DRAVIK_CLI, "dfxml", image_, "--map", map});
+  ASSERT_EQ(mapped.exitCode, 0) << mapped.err;
+  EXPECT_NE(mapped.err.find("--extended"), std::string::npos) << mapped.err;
+  const testing::TCommandResult mappedLint = validate(mapped.out, dir_ / "mapped.xml");
+  EXPECT_EQ(mappedLint.exitCode, 0) << mappedLint.err;
+  const testing::TCommandResult extended = RunCommand({DRAVIK_CLI, "dfxml", image_, "--map", map, "--extended"});
+  ASSERT_EQ(extended.exitCode, 0) << extended.err;
+  const std::regex damaged("<filename>Docs/fragmented.dat</filename>[\\s\\S]*?"
+                           "<dravik:damaged_sectors>1</dravik:damaged_sectors>",
+                           std::regex::icase);
+  EXPECT_TRUE(std::regex_search(extended.out, damaged)) << extended.out;
+  EXPECT_EQ(extended.out.find("<dravik:damaged_sectors>2"), std::string::npos);
+
+  // The schema has teeth: Dravik's own elements, a misplaced element and a wrong name type fail.
+  EXPECT_NE(validate(extended.out, dir_ / "extended.xml").exitCode, 0);
+  std::string misplaced = plain.out;
+  const size_t size = misplaced.find("      <filesize>");
+  const size_t afterSize = misplaced.find('\n', size) + 1;
+  misplaced.insert(misplaced.find("</fileobject>", size), misplaced.substr(size, afterSize - size));
+  misplaced.erase(size, afterSize - size);
+  EXPECT_NE(validate(misplaced, dir_ / "misplaced.xml").exitCode, 0);
+  std::string wrongType = plain.out;
+  wrongType.replace(wrongType.find("<name_type>r<"), 13, "<name_type>f<");
+  EXPECT_NE(validate(wrongType, dir_ / "type.xml").exitCode, 0);
+}
+
 TEST_F(DfxmlTest, ListDigestsEqualTheCoreutilsOfExtractedFiles) {
   const std::string folder = dir_ / "out";
   ASSERT_EQ(RunCommand({DRAVIK_CLI, "extract", image_, folder}).exitCode, 0);
@@ -173,6 +233,37 @@ TEST_F(DfxmlTest, ListDigestsEqualTheCoreutilsOfExtractedFiles) {
     if (node["path"] == "EXACT.BIN") exact = node["md5"];
   EXPECT_NE(text.out.find("\\EXACT.BIN  " + exact + "\n"), std::string::npos) << text.out;
   EXPECT_EQ(RunCommand({DRAVIK_CLI, "list", image_, "--hash", "md5,crc"}).exitCode, 2);
+}
+
+TEST_F(DfxmlTest, ListGivesDigestsAndDamageMarksTogether) {
+  const testing::TCommandResult described = RunCommand({DRAVIK_CLI, "dfxml", image_});
+  ASSERT_EQ(described.exitCode, 0) << described.err;
+  const TObject fragmented = ByUpperName(FileObjects(described.out)).at("DOCS/FRAGMENTED.DAT");
+  ASSERT_EQ(fragmented.runs.size(), 2u);
+  const std::string map = WriteMapWithBadSector(dir_ / "bad.map", 1474560, fragmented.runs[1].first);
+  const std::string folder = dir_ / "out";
+  ASSERT_EQ(RunCommand({DRAVIK_CLI, "extract", image_, folder}).exitCode, 0);
+
+  const testing::TCommandResult listed =
+      RunCommand({DRAVIK_CLI, "list", image_, "--json", "--hash", "md5,sha256", "--map", map});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  size_t files = 0;
+  for (const auto& node : nlohmann::json::parse(listed.out)) {
+    const std::string path = node["path"];
+    EXPECT_EQ(node["damaged"].get<int>(), path == "Docs/fragmented.dat" ? 1 : 0) << path;
+    if (node["dir"].get<bool>()) continue;
+    const testing::TCommandResult sum = RunCommand({"sha256sum", folder + "/" + path});
+    EXPECT_EQ(node["sha256"].get<std::string>(), sum.out.substr(0, 64)) << path;
+    EXPECT_TRUE(node.contains("md5")) << path;
+    ++files;
+  }
+  EXPECT_EQ(files, 5u);
+  const testing::TCommandResult text = RunCommand({DRAVIK_CLI, "list", image_, "--hash", "sha256", "--map", map});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const testing::TCommandResult sum = RunCommand({"sha256sum", folder + "/Docs/fragmented.dat"});
+  EXPECT_NE(text.out.find("\\Docs\\fragmented.dat  " + sum.out.substr(0, 64) + "  [damaged: 1 sector]\n"),
+            std::string::npos)
+      << text.out;
 }
 
 TEST_F(DfxmlTest, InfoGivesTheDigestsOfTheRawImage) {
