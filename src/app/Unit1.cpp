@@ -21,6 +21,7 @@
 #include "platform/SameFile.h"
 #include "app/DocumentationUrl.h"
 #include "app/ExtractLog.h"
+#include "app/FileBrowserForm.h"
 #include "app/FloppyTransfers.h"
 #include "rescue/DamageReport.h"
 #include "app/WindowTexts.h"
@@ -147,6 +148,7 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
 
   SetUpSectorMap();
   SetUpAuthoring();
+  SetUpFileBrowser();
   FormCreate(Arguments);
 }
 
@@ -178,6 +180,7 @@ void TForm1::OpenImage(const QString& Path) {
     AddLine(FromGbk(line));
   });
   if (LoadResult > LoadedRaw) ImagePath = QFile::decodeName(QByteArray::fromStdString(imagePath));
+  FollowImage();
 }
 
 void TForm1::ShowDiskInfo() {
@@ -211,6 +214,8 @@ void TForm1::SetTransferRunning(bool Running) {
   for (TkvButton* button : {ButtonLoadImg, ButtonLoadDisk, ButtonExtract, ButtonWriteDisk, ButtonSaveImg})
     button->setEnabled(!Running);
   ButtonNewImg->setEnabled(!Running);
+  ButtonBrowser->setEnabled(!Running);
+  if (fileBrowser_ != nullptr) fileBrowser_->setEnabled(!Running);
   setAcceptDrops(!Running);
 }
 
@@ -249,6 +254,7 @@ void TForm1::ButtonLoadDiskClick() {
     FloppyImg1.ImageHandle = NoHandle;
     TransferStates = floppy.States;
     LogReadEnd(floppy.States);
+    FollowImage(floppy.States);
   } else if (floppy.AnotherDisk) {
     AddLine(T("驱动器中的软盘不是上次读取的那张，没有重读任何扇区"));
   } else if (floppy.Unconfirmed) {
