@@ -14,6 +14,10 @@ enum class TDigestKind : uint8_t { Md5, Sha1, Sha256 };
 
 // The lower-case names used on the command line, in JSON and in DFXML ("md5", "sha1", "sha256").
 const char* DigestName(TDigestKind kind);
+// The kind of such a name; false for any other text.
+bool DigestKindNamed(const std::string& name, TDigestKind& kind);
+// Every kind, in the order above.
+std::vector<TDigestKind> AllDigestKinds();
 
 // Takes bytes in pieces and gives the lower-case hexadecimal digest of all of them, for each kind
 // asked for at construction.
@@ -33,6 +37,10 @@ class TDigester {
   std::vector<TDigestKind> kinds_;
   std::vector<std::unique_ptr<TState>> states_;
 };
+
+// Whether SHA-256 may use the processor's SHA instructions where it has them (the default); the
+// tests turn them off to check the portable rounds too. Digesters made afterwards follow it.
+void AllowDigestInstructions(bool allowed);
 
 // One kind's digest of a whole buffer.
 std::string DigestOf(TDigestKind kind, const uint8_t* data, size_t size);

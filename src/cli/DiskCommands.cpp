@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalog/ContentDigests.h"
+#include "catalog/HashLog.h"
 #include "cli/ImageLoad.h"
 #include "cli/TransferWatch.h"
 #include "drive/SectorErrorLog.h"
@@ -136,9 +138,31 @@ void ReportImage(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& o
     for (const std::string& line : DamageReportLines(FindDamage(image, states))) out.Line(line);
 }
 
-int ReadResult(const TTransferWatch& watch, const SectorStates& states, const std::string& mapError) {
+// The digests of the image read, after the summary and in the hash log beside the image; false,
+// with the error line printed, when either could not be made.
+bool RecordDigests(const std::string& imagePath) {
+  int error = 0;
+  THandle file = OpenForReading(imagePath, &error);
+  const std::vector<TDigestKind> kinds = AllDigestKinds();
+  std::vector<std::string> digests;
+  const bool read = file > 0 && WholeFileDigests(file, kinds, digests);
+  if (file > 0 && !read) error = errno != 0 ? errno : EIO;
+  CloseHandle(file);
+  if (!read) {
+    TCliOutput::Error(imagePath, std::string("cannot be read for its digests: ") + std::strerror(error));
+    return false;
+  }
+  for (size_t i = 0; i < kinds.size(); ++i) std::fprintf(stderr, "%s %s\n", DigestName(kinds[i]), digests[i].c_str());
+  if (std::string failure = WriteHashLog(imagePath, kinds, digests); !failure.empty()) {
+    TCliOutput::Error(failure);
+    return false;
+  }
+  return true;
+}
+
+int ReadResult(const TTransferWatch& watch, const SectorStates& states, const std::string& mapError, bool digested) {
   if (!mapError.empty()) TCliOutput::Error(mapError);
-  return StillFailed(watch.failed, states).empty() && mapError.empty() ? ExitOk : ExitFailed;
+  return StillFailed(watch.failed, states).empty() && mapError.empty() && digested ? ExitOk : ExitFailed;
 }
 
 // The passes of a resumed read over the image and its map, the bar counting sectors.
@@ -221,7 +245,8 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
     }
     WriteMapfile(saveMap, keeper.States(), mapError);
   }
-  return ReadResult(watch, keeper.States(), mapError);
+  const bool digested = RecordDigests(saveAs.empty() ? path : saveAs);
+  return ReadResult(watch, keeper.States(), mapError, digested);
 }
 }  // namespace
 
@@ -295,7 +320,8 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
     }
   }
   if (!outMap.empty() && !WriteMapfile(outMap, keeper.States(), mapError)) TCliOutput::Error(mapError);
-  return ReadResult(watch, keeper.States(), mapError);
+  const bool digested = RecordDigests(options.output.empty() ? diskImage : options.output);
+  return ReadResult(watch, keeper.States(), mapError, digested);
 }
 
 int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TDiskOptions& options) {

@@ -16,10 +16,15 @@ std::string LoadFailure(const TFloppyImg& image) {
 }
 
 int LoadQuietly(TFloppyImg& image, const std::string& path, int64_t* bytes) {
-  const int result = image.LoadImage(path);
+  const int result = LoadForReading(image, path);
   if (bytes != nullptr) *bytes = HandleSize(image.ImageHandle);
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;
+  return result;
+}
+
+int LoadForReading(TFloppyImg& image, const std::string& path) {
+  const int result = image.LoadImage(path);
   if (result == LoadNothing) TCliOutput::Error(path, LoadFailure(image));
   return result;
 }

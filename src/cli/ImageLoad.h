@@ -16,4 +16,8 @@ std::string LoadFailure(const TFloppyImg& image);
 // given, it receives the size of the raw image loaded (the converted dump for other formats).
 int LoadQuietly(TFloppyImg& image, const std::string& path, int64_t* bytes = nullptr);
 
+// Loads path as LoadQuietly does, but leaves the image open (ImageHandle: the raw dump, converted
+// when the image is of another format) for reading its bytes; the caller closes it.
+int LoadForReading(TFloppyImg& image, const std::string& path);
+
 }  // namespace dravik

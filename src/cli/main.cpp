@@ -10,7 +10,10 @@
 #include "cli/AuthorCommands.h"
 #include "cli/CliOutput.h"
 #include "cli/DiskCommands.h"
+#include "catalog/ContentDigests.h"
+#include "cli/DfxmlCommand.h"
 #include "cli/ExtractCommand.h"
+#include "cli/HashReport.h"
 #include "cli/ImageLoad.h"
 #include "cli/JsonReport.h"
 #include "cli/RescueCommands.h"
@@ -49,10 +52,22 @@ int CommandList(TFloppyImg& image, const TCliOutput& out, const std::string& pat
 }
 
 int CommandInfo(TFloppyImg& image, const TCliOutput& out, const std::string& path, bool json) {
-  if (LoadQuietly(image, path) == LoadNothing) return ExitFailed;
   if (json) {
-    TCliOutput::Utf8(BootJson(image.Boot).dump(2));
+    if (LoadForReading(image, path) == LoadNothing) return ExitFailed;
+    // The digests are of the raw dump, the converted one for an image of another format.
+    std::vector<std::string> digests;
+    const bool digested = WholeFileDigests(image.ImageHandle, AllDigestKinds(), digests);
+    CloseHandle(image.ImageHandle);
+    image.ImageHandle = NoHandle;
+    if (!digested) {
+      TCliOutput::Error(path, "cannot be read to its end for its digests");
+      return ExitFailed;
+    }
+    nlohmann::json report = BootJson(image.Boot);
+    report.update(DigestsJson(AllDigestKinds(), digests));
+    TCliOutput::Utf8(report.dump(2));
   } else {
+    if (LoadQuietly(image, path) == LoadNothing) return ExitFailed;
     for (const std::string& line : BootReportLines(image.Boot)) out.Line(line);
   }
   return ExitOk;
@@ -133,7 +148,16 @@ int Run(int argc, char** argv) {
   list->add_option("IMAGE", path, "Image file")->required();
   list->add_flag("--json", json, "A JSON array of nodes");
   TRescueOptions rescue;
-  list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
+  CLI::Option* listMap =
+      list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
+  std::string hashes;
+  list->add_option("--hash", hashes, "Each file's digests, any of md5,sha1,sha256 in the order given")
+      ->excludes(listMap);
+  std::string dfxmlOutput;
+  CLI::App* dfxml = app.add_subcommand("dfxml", "Describe an image, its volume and every file in DFXML");
+  dfxml->add_option("IMAGE", path, "Image file")->required();
+  dfxml->add_option("--map", rescue.map, "Mapfile of the image, marking the files it hits (default IMAGE.map when it exists)");
+  dfxml->add_option("-o,--output", dfxmlOutput, "Write the document into this new file instead of standard output");
   CLI::App* info = app.add_subcommand("info", "Show the boot parameters of an image");
   info->add_option("IMAGE", path, "Image file")->required();
   info->add_flag("--json", json, "A JSON object");
@@ -218,6 +242,7 @@ int Run(int argc, char** argv) {
   label->add_flag("--clear", author.clearLabel, "Remove the label");
   label->add_flag("--force", author.force, damagedHelp);
 
+  std::vector<TDigestKind> digestKinds;
   try {
     // The arguments as UTF-8, the core's path encoding, on every system.
     std::vector<std::string> arguments = ProgramArguments(argc, argv);
@@ -227,6 +252,8 @@ int Run(int argc, char** argv) {
     app.parse(static_cast<int>(pointers.size()), pointers.data());
     // Said of a resume only; its help names that instead of CLI11's "Needs:" column.
     if (disk.sameDisk && !disk.resume) throw CLI::RequiresError("--same-disk", "--resume");
+    if (std::string wrong; list->count("--hash") > 0 && !ParseDigestList(hashes, digestKinds, wrong))
+      throw CLI::ValidationError("--hash", "\"" + wrong + "\" is none of md5, sha1, sha256");
     author.labelGiven = label->count("TEXT") > 0;
     if (author.labelGiven && author.clearLabel) throw CLI::ExcludesError("--clear", "TEXT");
     if (std::string wrong; attrib->parsed() && !CheckAttributeChanges(author.changes, wrong))
@@ -255,7 +282,9 @@ int Run(int argc, char** argv) {
   }
   if (open->parsed()) return CommandOpen(image, out, path);
   if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json, {}});
+  if (list->parsed() && !digestKinds.empty()) return CommandListHashed(image, out, path, json, digestKinds);
   if (list->parsed()) return CommandList(image, out, path, json);
+  if (dfxml->parsed()) return CommandDfxml(image, path, rescue.map, dfxmlOutput);
   if (damage->parsed()) return CommandDamage(image, out, path, rescue);
   if (map->parsed()) return CommandMap(out, rescue);
   if (info->parsed()) return CommandInfo(image, out, path, json);

@@ -1,0 +1,60 @@
+// The fileobjects of a volume's live tree: each node's path, stamps, byte runs along its cluster
+// chain, digests read from the open image, and the damage a sector map finds in it.
+#include "catalog/DfxmlTree.h"
+
+#include "catalog/ContentDigests.h"
+#include "fat/ExtractPlan.h"
+#include "fat/Listing.h"
+#include "platform/GbkText.h"
+#include "session/FloppyImg.h"
+
+namespace dravik {
+
+std::vector<TDfxmlRun> FileRuns(const TFloppyImg& image, const TDirTreeNode& file) {
+  std::vector<TDfxmlRun> runs;
+  uint64_t fileOffset = 0;
+  ForEachFilePiece(image, file, [&](uint32_t offset, size_t length) {
+    // Pieces are cut at a size for copying; a run goes on as long as the clusters do.
+    if (!runs.empty() && runs.back().ImageOffset + runs.back().Length == offset)
+      runs.back().Length += length;
+    else
+      runs.push_back({fileOffset, offset, length});
+    fileOffset += length;
+    return true;
+  });
+  return runs;
+}
+
+std::vector<TDfxmlFile> LiveFileObjects(const TFloppyImg& image, THandle file, const std::vector<TDigestKind>& kinds,
+                                        const std::unordered_map<const TDirTreeNode*, uint32_t>* damaged) {
+  std::vector<TDfxmlFile> files;
+  ForEachInListOrder(image.Root.get(), [&](const TDirTreeNode& n) {
+    if (n.Parent == nullptr) return;
+    TDfxmlFile record;
+    // A path too long to repeat on every node is elided with its count of folders, as in listings.
+    std::string path = ShownPath(n, '/');
+    if (!path.empty()) path.erase(0, 1);
+    record.Path = GbkToUtf8(path);
+    record.Folder = n.IsFolder();
+    record.Size = record.Folder ? 0 : static_cast<uint32_t>(n.Size);
+    record.Attr = n.Attr;
+    record.WriteStamp = n.WriteStamp;
+    record.CreateStamp = n.CreateStamp;
+    record.AccessStamp = n.AccessStamp;
+    record.FirstCluster = n.FirstCluster;
+    if (!record.Folder) {
+      record.Runs = FileRuns(image, n);
+      record.DigestKinds = kinds;
+      record.Digests = FileDigests(image, file, n, kinds);
+    }
+    if (damaged != nullptr) {
+      record.DamageKnown = true;
+      const auto it = damaged->find(&n);
+      record.DamagedSectors = it == damaged->end() ? 0 : it->second;
+    }
+    files.push_back(std::move(record));
+  });
+  return files;
+}
+
+}  // namespace dravik
