@@ -8,6 +8,7 @@
 #include <set>
 
 #include "author/VolumePaths.h"
+#include "catalog/ContentDigests.h"
 #include "author/VolumeEdit.h"
 #include "fat/ExtractName.h"
 #include "fat/FatChain.h"
@@ -136,6 +137,16 @@ std::vector<uint16_t> TBrowserImage::Clusters(const TDirTreeNode& node) const {
     chain.push_back(c);
   }
   return chain;
+}
+
+std::vector<std::string> TBrowserImage::Digests(const TDirTreeNode& node) {
+  if (!IsOpen() || node.IsFolder()) return {};
+  int openError = 0;
+  THandle file = OpenForReading(rawPath_, &openError);
+  std::vector<std::string> digests;
+  if (file > 0 && FileIdOf(file).SameVersion(shownFile_)) digests = FileDigests(Session(), file, node, AllDigestKinds());
+  CloseHandle(file);
+  return digests;
 }
 
 std::string TBrowserImage::ChangePath(const TDirTreeNode& node) const {

@@ -51,6 +51,9 @@ class TBrowserImage {
   std::string ShortName(const TDirTreeNode& node) const;
   // The clusters of a file's or folder's chain, in order, as extraction follows them.
   std::vector<uint16_t> Clusters(const TDirTreeNode& node) const;
+  // MD5, SHA-1 and SHA-256 of a file's bytes as extraction writes them (empty for a folder, or when
+  // the image file changed since it was shown).
+  std::vector<std::string> Digests(const TDirTreeNode& node);
   // The path of a node for a change: each part by its 8.3 name (unique in its folder), UTF-8.
   std::string ChangePath(const TDirTreeNode& node) const;
 

@@ -386,7 +386,7 @@ void TFileBrowserForm::OpenNode(const TDirTreeNode& Node) {
   if (!OpenUrl || !OpenUrl(copy.first())) Say(T("没有打开此类文件的程序: ") + copy.first().toLocalFile());
 }
 
-QString TFileBrowserForm::PropertiesText(const TDirTreeNode& Node) const {
+QString TFileBrowserForm::PropertiesText(const TDirTreeNode& Node) {
   const std::string shortName = image_.ShortName(Node);
   const std::vector<uint16_t> clusters = image_.Clusters(Node);
   QStringList lines;
@@ -407,6 +407,10 @@ QString TFileBrowserForm::PropertiesText(const TDirTreeNode& Node) const {
   lines << T("属性: ") + AttributeWords(Node.Attr);
   lines << T("簇: ") + (clusters.empty() ? T("无") : ClusterRuns(clusters) + T(" (共 %1 个)").arg(clusters.size()));
   if (const uint32_t bad = model_->BadSectorsOf(&Node)) lines << T("坏扇区: %1").arg(bad);
+  const std::vector<std::string> digests = image_.Digests(Node);
+  const std::vector<TDigestKind> kinds = AllDigestKinds();
+  for (size_t i = 0; i < digests.size() && i < kinds.size(); ++i)
+    lines << QString(DigestName(kinds[i])).toUpper() + ": " + QString::fromStdString(digests[i]);
   return lines.join('\n');
 }
 

@@ -65,7 +65,7 @@ class TFileBrowserForm : public QWidget {
   void OpenNode(const TDirTreeNode& Node);
   // "属性": the facts of one node in the message dialog's viewer.
   void ShowProperties();
-  QString PropertiesText(const TDirTreeNode& Node) const;
+  QString PropertiesText(const TDirTreeNode& Node);
   void NewFolder();
   void DeleteSelected();
   void RenameSelected();

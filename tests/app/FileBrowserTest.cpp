@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
@@ -177,6 +178,12 @@ TEST_F(FileBrowserTest, ExtractsTheSelectionWithItsBytesAndTimes) {
   EXPECT_EQ(notes.siblingAtColumn(TDirTreeModel::ColumnWritten).data().toString(), "1999-03-02 08:00:00");
   EXPECT_EQ(notes.siblingAtColumn(TDirTreeModel::ColumnAttributes).data().toString(), "R--A");
   EXPECT_EQ(notes.data(Qt::ToolTipRole).toString(), T("8.3 名称: MEETIN~1.TXT"));
+  // Its facts, the digests those of the file extract writes (checked by sha256sum below).
+  const QString facts = browser->PropertiesText(*model.NodeAt(notes));
+  for (const char* line : {"路径: \\DOCS\\Meeting notes.txt", "8.3 名称: MEETIN~1.TXT", "大小: 700 字节",
+                           "修改时间: 1999-03-02 08:00:00", "属性: 只读 存档"})
+    EXPECT_TRUE(facts.contains(T(line))) << line << "\n" << facts.toStdString();
+  EXPECT_TRUE(facts.contains(QRegularExpression(T("簇: \\d+-\\d+ \\(共 2 个\\)")))) << facts.toStdString();
 
   // Two files from two folders and a folder with what is below it.
   Select(*browser, {Row(model, "README.TXT"), notes, Row(model, "SUB", docs)});
@@ -192,6 +199,8 @@ TEST_F(FileBrowserTest, ExtractsTheSelectionWithItsBytesAndTimes) {
   ASSERT_EQ(stat((dir_ / "out/Meeting notes.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only";
   EXPECT_TRUE(log_.last().startsWith(T("文件解压完毕!"))) << log_.join('\n').toStdString();
+  const std::string sha256 = RunCommand({"sha256sum", dir_ / "out/Meeting notes.txt"}).out.substr(0, 64);
+  EXPECT_TRUE(facts.contains("SHA256: " + Q(sha256))) << facts.toStdString();
 
   // Two chosen files of one name never replace one another; the second is passed over and said so.
   TFat12Builder twins;
