@@ -21,6 +21,7 @@
 #include "app/ExtractLog.h"
 #include "app/WindowPlacement.h"
 #include "app/WindowTexts.h"
+#include "catalog/Digests.h"
 #include "fat/ExtractName.h"
 #include "fat/Listing.h"
 #include "platform/GbkText.h"
