@@ -391,7 +391,7 @@ QString TFileBrowserForm::PropertiesText(const TDirTreeNode& Node) {
   const std::string shortName = image_.ShortName(Node);
   const std::vector<uint16_t> clusters = image_.Clusters(Node);
   QStringList lines;
-  lines << T("路径: ") + FromGbk(NodePath(Node, '\\').insert(0, "\\"));
+  lines << T("路径: ") + FromGbk(NodePath(Node, '\\'));
   lines << T("名称: ") + TDirTreeModel::DisplayName(Node);
   lines << T("8.3 名称: ") + (shortName.empty() ? T("未知") : FromGbk(shortName));
   if (Node.IsFolder())
