@@ -20,6 +20,8 @@
 #include <string_view>
 
 #include "MemoryTarget.h"
+#include "catalog/DeletedEntries.h"
+#include "catalog/Recovery.h"
 #include "cli/JsonReport.h"
 #include "platform/GbkText.h"
 #include "session/FloppyImg.h"
@@ -186,6 +188,8 @@ TExtraction ExtractionFor(const uint8_t* data, size_t size) {
 #endif
 }
 
+void UseScratchFolder() { Scratch(); }
+
 void RunSession(const std::string& path, TExtraction extraction) {
   Scratch();  // the working folder must be on the tmpfs before the session makes it
   TFloppyImg image;
@@ -204,6 +208,15 @@ void RunSession(const std::string& path, TExtraction extraction) {
     BootJson(image.Boot).dump();
     image.ExtractTree(image.Root.get(), FreshFolder());
     CheckTotal(image.LastExtract);
+  }
+  // The deleted entries as `list --deleted` finds them, and their recovery as `recover` writes it.
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(HandleSize(image.ImageHandle), 0)));
+  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
+  const TDeletedTree deleted = FindDeletedEntries(image, bytes.data(), bytes.size());
+  if (whole) {
+    TExtractReport recovered;
+    RecoverInto(image, PlanRecovery(deleted, {}), FreshFolder(), false, recovered);
+    CheckTotal(recovered);
   }
 }
 

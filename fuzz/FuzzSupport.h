@@ -8,6 +8,10 @@
 
 namespace dravik::fuzz {
 
+// Makes this process's working folder (TMPDIR) a folder of its own on a memory file system, once:
+// what the session writes there never reaches a disk.
+void UseScratchFolder();
+
 // Puts bytes into this process's in-memory image file and returns a path that opens it.
 std::string MemoryImage(const uint8_t* data, size_t size);
 

@@ -1,6 +1,6 @@
 // Writes the seed folders of the fuzz targets: the sample disk in every format, the hostile
 // images of the tests, the raw images named on the command line (made by mkfs.fat and mcopy),
-// names for the file-name target, mapfiles, and small BMP files of every depth.
+// names for the file-name target, mapfiles, small BMP files of every depth, and CopyQM files.
 // Usage: make_fuzz_seeds FOLDER [RAW-IMAGE...]
 #include <sys/stat.h>
 
@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/CopyQmWriter.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/SampleDisk.h"
+#include "fixtures/TelediskWriter.h"
 #include "rescue/Mapfile.h"
 
 using namespace dravik::fixtures;
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
   try {
     const std::string out = argv[1];
     for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
-                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit"})
+                               "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit", "/FuzzLoadCqm", "/FuzzLoadTd0",
+                               "/FuzzReadDisk"})
       if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
 
     std::vector<TSample> raws;
@@ -118,8 +121,33 @@ int main(int argc, char** argv) {
       const TBytes trimmed = Trimmed(raw.bytes);
       WriteBytes(out + "/FuzzLoadRaw/" + raw.name, trimmed);
       WriteBytes(out + "/FuzzVolumeEdit/" + raw.name, trimmed);
+      // Trimmed, the medium is shorter than its boot sector says, as a hostile or a damaged one.
+      WriteBytes(out + "/FuzzReadDisk/" + raw.name, trimmed);
       WriteBytes(out + "/FuzzLoadHeader/text-" + raw.name, HeaderTargetInput(0, trimmed));
       WriteBytes(out + "/FuzzLoadHeader/type-" + raw.name, HeaderTargetInput(TypeOf(trimmed), trimmed));
+    }
+    // CopyQM files of the raw images (whole, and with half their cylinders stored, with a
+    // comment and a date) and the tests' broken ones.
+    for (const TSample& raw : raws) {
+      const uint16_t spt = Field16(raw.bytes, 24), heads = Field16(raw.bytes, 26);
+      if (spt == 0 || heads == 0 || raw.bytes.size() % (spt * heads * 512u) != 0) continue;
+      TCqmOptions half;
+      half.cylindersStored = static_cast<int>(raw.bytes.size() / (spt * heads * 512u) / 2);
+      half.comment = "half of " + raw.name;
+      half.date = (14 << 9) | (7 << 5) | 21;
+      WriteBytes(out + "/FuzzLoadCqm/" + raw.name + ".cqm", WriteCopyQm(raw.bytes, spt, heads));
+      WriteBytes(out + "/FuzzLoadCqm/half-" + raw.name + ".cqm", WriteCopyQm(raw.bytes, spt, heads, half));
+    }
+    for (const THostileImage& file : HostileCqmFiles()) WriteBytes(out + "/FuzzLoadCqm/" + file.name, file.bytes);
+
+    // Teledisk files whole, and their records after a chooser byte (bit 0: advanced; bit 1: a
+    // comment block), as the target puts a sound header before them.
+    for (const TTd0Sample& td0 : Td0Samples()) {
+      WriteBytes(out + "/FuzzLoadTd0/" + td0.name, td0.bytes);
+      TBytes records(td0.bytes.size() - 11);
+      records[0] = static_cast<uint8_t>((td0.bytes[7] & 0x80) ? 2 : 0);
+      std::copy(td0.bytes.begin() + 12, td0.bytes.end(), records.begin() + 1);
+      if (td0.bytes[0] == 'T') WriteBytes(out + "/FuzzLoadTd0/records-" + td0.name, records);
     }
     // Any file goes to the track target, which tries every recogniser.
     for (const TSample& other : others) WriteBytes(out + "/FuzzLoadTrack/" + other.name, Trimmed(other.bytes));

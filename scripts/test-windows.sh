@@ -130,6 +130,28 @@ diff -r "$scratch/mtools" "$scratch/windows-mtools.img" >&2
   same "modification times after extract ($tree)" "$scratch/linux.times" "$scratch/windows.times"
 done)
 
+# Deleted files of that image (a file, and a folder with everything in it), listed and recovered
+# both ways: names, states and byte runs, then contents and modification times must agree.
+deleted="$scratch/deleted.img"
+cp "$image" "$deleted"
+mdel -i "$deleted" "::/README.TXT"
+mdeltree -i "$deleted" "::/Docs"
+for command in "list --deleted" "list --deleted --json"; do
+  # shellcheck disable=SC2086
+  "$lin_cli" $command "$deleted" >"$scratch/linux.txt" </dev/null
+  # shellcheck disable=SC2086
+  "${win_cli[@]}" $command "$deleted" >"$scratch/windows.txt" </dev/null
+  same "$command" "$scratch/linux.txt" "$scratch/windows.txt"
+done
+grep -q 'A rather long file name.bin' "$scratch/windows.txt"
+"$lin_cli" recover "$deleted" "$scratch/linux-recovered" </dev/null
+"${win_cli[@]}" recover "$deleted" "$scratch/windows-recovered" </dev/null
+diff -r "$scratch/linux-recovered" "$scratch/windows-recovered" >&2
+for side in linux windows; do
+  (cd "$scratch/$side-recovered" && find . -mindepth 1 -printf '%p %TY-%Tm-%Td %TH:%TM:%TS\n' | sort) >"$scratch/$side.times"
+done
+same "modification times after recover" "$scratch/linux.times" "$scratch/windows.times"
+
 # In a zone with daylight saving time each stamp takes the offset of its own date, on Windows as
 # with mktime on Linux: one summer and one winter stamp, whatever the date today.
 seasons="$scratch/seasons.img"

@@ -24,6 +24,7 @@
 #include "app/FileBrowserForm.h"
 #include "app/FloppyTransfers.h"
 #include "rescue/DamageReport.h"
+#include "rescue/DamageVolume.h"
 #include "app/WindowTexts.h"
 #include "session/OpenImageLog.h"
 #include "skin/KvInfoDlg.h"
@@ -285,8 +286,13 @@ void TForm1::LogReadEnd(const SectorStates& States) {
   }
   sectorsNotRead_ = SectorsNotRead(States);
   if (sectorsNotRead_ > 0) {
-    if (LoadResult == LoadedRaw)
-      for (const std::string& line : DamagedFileLines(FindDamage(FloppyImg1, States))) AddLine(FromGbk(line));
+    // Read as `damage` reads it, in a session of its own: FloppyImg1 keeps the volume shown, and a
+    // disk whose sector 0 failed has a layout that its FATs may still tell.
+    TFloppyImg probe;
+    TDamageReport report;
+    if ((LoadResult == LoadedRaw || LoadResult == LoadNothing) &&
+        FindDamageOfImageFile(probe, NativePath(ImagePath), States, report))
+      for (const std::string& line : DamagedFileLines(report)) AddLine(FromGbk(line));
     AddLine(T("%1个扇区未能读出，再按“读取软盘介质”可只重读这些扇区").arg(sectorsNotRead_));
   }
   if (stoppedAt_ >= 0) {

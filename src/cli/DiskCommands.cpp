@@ -22,6 +22,7 @@
 #include "platform/VisibleText.h"
 #include "platform/WorkFolderLock.h"
 #include "rescue/DamageReport.h"
+#include "rescue/DamageVolume.h"
 #include "rescue/Mapfile.h"
 #include "rescue/PacedCheckpoints.h"
 #include "rescue/ResumeRead.h"
@@ -133,9 +134,13 @@ void ReportImage(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& o
     out.Line("Floppy disk read success!");
   }
   ReportRead(out, failed, states, more);
-  // Which files and areas the sectors still missing belong to, by the tree just listed.
-  if (loaded == LoadedRaw && std::any_of(states.begin(), states.end(), [](SectorState s) { return !HoldsDiskData(s); }))
-    for (const std::string& line : DamageReportLines(FindDamage(image, states))) out.Line(line);
+  // Which files and areas the sectors still missing belong to, read from the volume as `damage`
+  // reads it: a disk whose sector 0 failed has a layout that its FATs may still tell.
+  TDamageReport report;
+  image.TestInfo = nullptr;
+  if (std::any_of(states.begin(), states.end(), [](SectorState s) { return !HoldsDiskData(s); }) &&
+      (loaded == LoadedRaw || loaded == LoadNothing) && FindDamageOfImageFile(image, imagePath, states, report))
+    for (const std::string& line : DamageReportLines(report)) out.Line(line);
 }
 
 // The digests of the image read, after the summary and in the hash log beside the image; false,

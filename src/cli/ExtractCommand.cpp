@@ -41,34 +41,41 @@ std::string Below(uint32_t count) {
 }
 }  // namespace
 
-int CommandExtract(TFloppyImg& image, const std::string& path, const std::string& folder) {
-  if (image.LoadImage(path) == LoadNothing) {
-    TCliOutput::Error(path, LoadFailure(image));
-    return ExitFailed;
-  }
+void TellPassedOver(TFloppyImg& image, const std::string& notDone) {
   // Each node passed over is told at once: a run that is stopped has said what it left out.
-  image.OnPassedOver = [](const TPassedOver& node) {
-    TCliOutput::Error(GbkToUtf8(node.Path), "not extracted: " + Reason(node) + Below(node.Below));
+  image.OnPassedOver = [notDone](const TPassedOver& node) {
+    TCliOutput::Error(GbkToUtf8(node.Path), notDone + ": " + Reason(node) + Below(node.Below));
   };
-  image.ExtractTree(image.Root.get(), folder);
-  CloseHandle(image.ImageHandle);
-  image.ImageHandle = NoHandle;
+}
 
-  const TExtractReport& report = image.LastExtract;
+int ExtractionStatus(const TExtractReport& report, const std::string& folder, const std::string& work,
+                     const std::string& done) {
   if (report.FolderError != 0) {
     TCliOutput::Error(folder, std::string("cannot write into this folder: ") + std::strerror(report.FolderError));
     return ExitFailed;
   }
   if (report.NoSpace) {
-    TCliOutput::Error(folder, "not enough free space: the extraction needs " + std::to_string(report.TotalBytes) +
+    TCliOutput::Error(folder, "not enough free space: the " + work + " needs " + std::to_string(report.TotalBytes) +
                                   " bytes, " + std::to_string(report.FreeBytes) + " bytes are free; nothing written");
     return ExitFailed;
   }
-  const std::string summary = "extracted " + Count(report.Files, "file", "files") + " and " +
+  const std::string summary = done + " " + Count(report.Files, "file", "files") + " and " +
                               Count(report.Folders, "folder", "folders") + ", " + std::to_string(report.WrittenBytes) +
                               " bytes of " + std::to_string(report.TotalBytes);
   std::fprintf(stderr, "%s\n", summary.c_str());
   return report.Complete() ? ExitOk : ExitFailed;
+}
+
+int CommandExtract(TFloppyImg& image, const std::string& path, const std::string& folder) {
+  if (image.LoadImage(path) == LoadNothing) {
+    TCliOutput::Error(path, LoadFailure(image));
+    return ExitFailed;
+  }
+  TellPassedOver(image, "not extracted");
+  image.ExtractTree(image.Root.get(), folder);
+  CloseHandle(image.ImageHandle);
+  image.ImageHandle = NoHandle;
+  return ExtractionStatus(image.LastExtract, folder, "extraction", "extracted");
 }
 
 }  // namespace dravik

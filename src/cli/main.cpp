@@ -9,6 +9,7 @@
 
 #include "cli/AuthorCommands.h"
 #include "cli/CliOutput.h"
+#include "cli/DeletedCommands.h"
 #include "cli/DiskCommands.h"
 #include "catalog/ContentDigests.h"
 #include "cli/DfxmlCommand.h"
@@ -153,6 +154,9 @@ int Run(int argc, char** argv) {
   std::string hashes;
   list->add_option("--hash", hashes, "Each file's digests, any of md5,sha1,sha256 in the order given")
       ->excludes(listMap);
+  bool deleted = false;
+  list->add_flag("--deleted", deleted,
+                 "List the deleted entries instead (first byte 0xE5), with how much of each is still there");
   std::string dfxmlOutput;
   CLI::App* dfxml = app.add_subcommand("dfxml", "Describe an image, its volume and every file in DFXML");
   dfxml->add_option("IMAGE", path, "Image file")->required();
@@ -165,6 +169,16 @@ int Run(int argc, char** argv) {
   CLI::App* extract = app.add_subcommand("extract", "Write every file and folder of an image into a folder");
   extract->add_option("IMAGE", path, "Image file")->required();
   extract->add_option("FOLDER", target, "Target folder (created when missing)")->required();
+  std::vector<std::string> recoverPaths;
+  bool skipAllocated = false;
+  CLI::App* recover = app.add_subcommand("recover", "Write deleted files and folders of an image into a folder");
+  recover->add_option("IMAGE", path, "Image file")->required();
+  recover->add_option("FOLDER", target, "Target folder (created when missing)")->required();
+  recover->add_option("PATH", recoverPaths,
+                      "Deleted files or folders to recover, as list --deleted prints them (\\DOCS\\_EPORT.TXT; "
+                      "\"/\" may stand for \"\\\"); without any, all of them");
+  recover->add_flag("--skip-allocated", skipAllocated,
+                    "Step over clusters that the FAT gives to live files instead of copying them");
   bool force = false;
   CLI::App* save = app.add_subcommand("save", "Save the raw sector dump of an image (converted when needed)");
   save->add_option("IMAGE", path, "Image file")->required();
@@ -250,6 +264,8 @@ int Run(int argc, char** argv) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
+    if (deleted && !rescue.map.empty()) throw CLI::ExcludesError("--deleted", "--map");
+    if (deleted && list->count("--hash") > 0) throw CLI::ExcludesError("--deleted", "--hash");
     // Said of a resume only; its help names that instead of CLI11's "Needs:" column.
     if (disk.sameDisk && !disk.resume) throw CLI::RequiresError("--same-disk", "--resume");
     if (std::string wrong; list->count("--hash") > 0 && !ParseDigestList(hashes, digestKinds, wrong))
@@ -281,6 +297,8 @@ int Run(int argc, char** argv) {
     return ExitFailed;
   }
   if (open->parsed()) return CommandOpen(image, out, path);
+  if (list->parsed() && deleted) return CommandListDeleted(image, out, path, json);
+  if (recover->parsed()) return CommandRecover(image, path, target, recoverPaths, skipAllocated);
   if (list->parsed() && !rescue.map.empty()) return CommandListDamaged(image, out, path, {rescue.map, json, {}});
   if (list->parsed() && !digestKinds.empty()) return CommandListHashed(image, out, path, json, digestKinds);
   if (list->parsed()) return CommandList(image, out, path, json);

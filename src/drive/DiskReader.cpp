@@ -98,7 +98,11 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
           }
         }
         if (InFirstFatCopy(Boot, s)) {
-          if (TransferSectors(*device, Drive, s + Boot.SectorsPerFat, 1, slot, true) == StatusOk)
+          // The second copy is read only where the medium has it: its place comes from the boot sector.
+          const uint64_t copy = uint64_t{s} + Boot.SectorsPerFat;
+          const bool copied = copy < readLimit &&
+                              TransferSectors(*device, Drive, static_cast<uint32_t>(copy), 1, slot, true) == StatusOk;
+          if (copied)
             Tell(sink, s, 1, SectorState::Repaired);
           else
             std::memset(slot, 0, SectorSize);

@@ -5,8 +5,7 @@
 
 #include "fat/DirEntry.h"
 #include "fat/FatChain.h"
-#include "platform/GbkText.h"
-#include "platform/Utf16Text.h"
+#include "fat/LongName.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
@@ -85,33 +84,11 @@ void TFloppyImg::BuildDirTree(TDirTreeNode* Dir, const std::vector<uint8_t>& Ent
     return buffer;
   };
 
-  // A long name whose every character GBK holds, in GBK; empty when one of them has no GBK code
-  // (a Korean syllable, an emoji), so that the 8.3 name, unique in its folder, names the file as a
-  // GBK system shows it. Dropping those characters instead made names collide and files vanish.
   auto longName = [&](const TScan& scan, size_t opening, size_t n) {
     std::u16string units;
     units.reserve(n * LongNameUnitsPerEntry);
-    bool plain = true;  // ASCII and CJK ideographs only: the table alone converts them
-    for (size_t k = opening + n; k-- > opening;) {
-      const uint8_t* entry = Slot(scan, k);
-      for (uint8_t at : LongNameUnitOffsets) {
-        const uint16_t unit = LoadLe16(entry + at);
-        if (unit == 0 || unit == 0xFFFF) continue;  // the end of the name and the filling after it
-        units += static_cast<char16_t>(unit);
-        plain = plain && (unit < 0x80 || !UnicodeToGbk(unit).empty());
-      }
-    }
-    std::string name;
-    if (plain) {
-      name.reserve(units.size() * 2);
-      for (const char16_t unit : units) name += unit < 0x80 ? std::string(1, static_cast<char>(unit)) : UnicodeToGbk(unit);
-      return name;
-    }
-    // "?" is what the converter gives for a character GBK lacks, and no long name holds one.
-    if (units.find(u'?') != std::u16string::npos) return name;
-    name = Utf8ToGbk(Utf16ToUtf8(units));
-    if (name.find('?') != std::string::npos) name.clear();
-    return name;
+    for (size_t k = opening + n; k-- > opening;) AppendLongNameUnits(units, Slot(scan, k));
+    return LongNameGbk(*this, units);
   };
 
   std::vector<TScan> stack;

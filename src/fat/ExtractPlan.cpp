@@ -37,7 +37,8 @@ void ForEachFilePiece(const TFloppyImg& image, const TDirTreeNode& file, const T
   if (runBytes > 0) piece(runAt, runBytes);
 }
 
-uint64_t ExtractTotalBytes(const TFloppyImg& image, const TDirTreeNode& node, int64_t imageSize) {
+uint64_t ExtractTotalBytes(const TFloppyImg& image, const TDirTreeNode& node, int64_t imageSize,
+                           const TFilePieces& pieces) {
   uint64_t total = 0;
   std::vector<const TDirTreeNode*> pending{&node};
   while (!pending.empty()) {
@@ -51,7 +52,7 @@ uint64_t ExtractTotalBytes(const TFloppyImg& image, const TDirTreeNode& node, in
       continue;
     }
     // What the image holds of each piece: the copy stops where the image ends.
-    ForEachFilePiece(image, *n, [&](uint32_t offset, size_t length) {
+    pieces(image, *n, [&](uint32_t offset, size_t length) {
       const int64_t available = imageSize - static_cast<int64_t>(offset);
       if (available <= 0) return false;
       total += std::min<uint64_t>(length, static_cast<uint64_t>(available));

@@ -25,9 +25,14 @@ constexpr size_t MaxFilePieceBytes = size_t{1} << 20;
 // cluster it passed ends at the repetition.
 void ForEachFilePiece(const TFloppyImg& image, const TDirTreeNode& file, const TFilePiece& piece);
 
+// Where the bytes of a file node come from: ForEachFilePiece for the files of the tree; deleted
+// files, which keep no chain, give theirs another way.
+using TFilePieces = std::function<void(const TFloppyImg& image, const TDirTreeNode& file, const TFilePiece& piece)>;
+
 // The bytes that extracting node writes - the node itself and, for a folder, everything below it
 // that has an extractable name - from an image of imageSize bytes. Files that share clusters each
 // count in full, since each gets its own copy.
-uint64_t ExtractTotalBytes(const TFloppyImg& image, const TDirTreeNode& node, int64_t imageSize);
+uint64_t ExtractTotalBytes(const TFloppyImg& image, const TDirTreeNode& node, int64_t imageSize,
+                           const TFilePieces& pieces = ForEachFilePiece);
 
 }  // namespace dravik

@@ -101,7 +101,11 @@ bool TFloppyImg::SetFileTimes(int File, uint32_t CreateStamp, uint32_t AccessSta
 
 void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder) {
   LastExtract = {};
-  TExtractReport& report = LastExtract;
+  ExtractToFolder(*this, Node, Folder, ForEachFilePiece, LastExtract);
+}
+
+void ExtractToFolder(const TFloppyImg& image, const TDirTreeNode* Node, const std::string& Folder,
+                     const TFilePieces& pieces, TExtractReport& report) {
   if (Node == nullptr || Folder.empty()) return;
   std::string folder = Folder;
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -129,14 +133,14 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
   std::optional<uint64_t> freeBytes;
   // A file system that gives no sizes at all (some FUSE ones) cannot be judged, only tried.
   if (fstatvfs(top, &fs) == 0 && fs.f_blocks > 0) freeBytes = static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
-  if (!ExtractFits(*this, *Node, freeBytes, report)) {
+  if (!ExtractFits(image, *Node, freeBytes, report, pieces)) {
     close(top);
     if (created) rmdir(folder.c_str());
     return;
   }
   {
-    TPosixTarget target(*this, top);
-    ExtractInto(*this, *Node, target, report);
+    TPosixTarget target(image, top);
+    ExtractInto(image, *Node, target, report, pieces);
   }
   close(top);
 }

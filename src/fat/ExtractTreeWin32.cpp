@@ -214,7 +214,11 @@ bool TFloppyImg::SetFileTimes(int File, uint32_t CreateStamp, uint32_t AccessSta
 
 void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder) {
   LastExtract = {};
-  TExtractReport& report = LastExtract;
+  ExtractToFolder(*this, Node, Folder, ForEachFilePiece, LastExtract);
+}
+
+void ExtractToFolder(const TFloppyImg& image, const TDirTreeNode* Node, const std::string& Folder,
+                     const TFilePieces& pieces, TExtractReport& report) {
   if (Node == nullptr || Folder.empty()) return;
   std::string folder = Folder;
   if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
@@ -234,14 +238,14 @@ void TFloppyImg::ExtractTree(const TDirTreeNode* Node, const std::string& Folder
   // A file system that gives no sizes at all cannot be judged, only tried.
   if (GetDiskFreeSpaceExW(JoinWide(top, L"").c_str(), &available, &total, nullptr) && total.QuadPart > 0)
     freeBytes = available.QuadPart;
-  if (!ExtractFits(*this, *Node, freeBytes, report)) {
+  if (!ExtractFits(image, *Node, freeBytes, report, pieces)) {
     ::CloseHandle(topHandle);
     if (created) RemoveDirectoryW(top.c_str());
     return;
   }
   {
-    TWin32Target target(*this, topHandle, top);
-    ExtractInto(*this, *Node, target, report);
+    TWin32Target target(image, topHandle, top);
+    ExtractInto(image, *Node, target, report, pieces);
   }
   ::CloseHandle(topHandle);
 }

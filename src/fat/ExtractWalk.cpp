@@ -33,8 +33,8 @@ struct TFolderLevel {
 
 class TWalk {
  public:
-  TWalk(const TFloppyImg& image, TExtractTarget& target, TExtractReport& report)
-      : image_(image), target_(target), report_(report), buffer_(image.ClusterBytes) {
+  TWalk(const TFloppyImg& image, TExtractTarget& target, TExtractReport& report, const TFilePieces& pieces)
+      : image_(image), target_(target), report_(report), pieces_(pieces), buffer_(image.ClusterBytes) {
     kept_ = {FileIdOf(image.ImageHandle), image.LoadedFile};
   }
 
@@ -108,7 +108,7 @@ class TWalk {
       uint64_t out = 0;
       int error = 0;
     } copy{file};
-    ForEachFilePiece(image_, node, [this, &copy](uint32_t offset, size_t length) {
+    pieces_(image_, node, [this, &copy](uint32_t offset, size_t length) {
       // Neighbouring clusters come as one piece: the buffer grows to the longest.
       if (buffer_.size() < length) buffer_.resize(length);
       const size_t got = ReadAt(image_.ImageHandle, offset, buffer_.data(), length);
@@ -132,6 +132,7 @@ class TWalk {
   const TFloppyImg& image_;
   TExtractTarget& target_;
   TExtractReport& report_;
+  const TFilePieces& pieces_;
   std::vector<uint8_t> buffer_;
   std::vector<TFileId> kept_;
   std::set<std::pair<uint64_t, uint64_t>> written_;
@@ -140,10 +141,10 @@ class TWalk {
 }  // namespace
 
 bool ExtractFits(const TFloppyImg& image, const TDirTreeNode& node, std::optional<uint64_t> freeBytes,
-                 TExtractReport& report) {
+                 TExtractReport& report, const TFilePieces& pieces) {
   // Cross-linked chains are copied as often as files use them: the whole amount must fit before
   // the first byte is written.
-  report.TotalBytes = ExtractTotalBytes(image, node, HandleSize(image.ImageHandle));
+  report.TotalBytes = ExtractTotalBytes(image, node, HandleSize(image.ImageHandle), pieces);
   if (freeBytes) {
     report.FreeBytes = *freeBytes;
     report.NoSpace = report.TotalBytes > report.FreeBytes;
@@ -151,8 +152,9 @@ bool ExtractFits(const TFloppyImg& image, const TDirTreeNode& node, std::optiona
   return !report.NoSpace;
 }
 
-void ExtractInto(const TFloppyImg& image, const TDirTreeNode& node, TExtractTarget& target, TExtractReport& report) {
-  TWalk(image, target, report).Run(node);
+void ExtractInto(const TFloppyImg& image, const TDirTreeNode& node, TExtractTarget& target, TExtractReport& report,
+                 const TFilePieces& pieces) {
+  TWalk(image, target, report, pieces).Run(node);
 }
 
 }  // namespace dravik

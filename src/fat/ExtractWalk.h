@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fat/DirTreeNode.h"
+#include "fat/ExtractPlan.h"
 #include "fat/ExtractReport.h"
 #include "platform/FileHandle.h"
 #include "platform/SameFile.h"
@@ -43,12 +44,19 @@ class TExtractTarget {
 // Sets the report's total for extracting node and, when the free space is known, whether it fits
 // (a damaged image can ask for far more than it holds); false when nothing may be written.
 bool ExtractFits(const TFloppyImg& image, const TDirTreeNode& node, std::optional<uint64_t> freeBytes,
-                 TExtractReport& report);
+                 TExtractReport& report, const TFilePieces& pieces = ForEachFilePiece);
 
 // Writes node (the root: its contents) into the target's current folder through its names on
 // this system. The image being read, the file it was converted from and whatever this extraction
 // has already written (two names that the file system takes for one) are never replaced; what is
 // not written is recorded in report.PassedOver.
-void ExtractInto(const TFloppyImg& image, const TDirTreeNode& node, TExtractTarget& target, TExtractReport& report);
+void ExtractInto(const TFloppyImg& image, const TDirTreeNode& node, TExtractTarget& target, TExtractReport& report,
+                 const TFilePieces& pieces = ForEachFilePiece);
+
+// ExtractTree's work on this system: node into folder (created when missing), the free space
+// checked first, each file's bytes from pieces, into report. ExtractTree gives the tree's chains;
+// the recovery of deleted files gives its own pieces and a tree of its own.
+void ExtractToFolder(const TFloppyImg& image, const TDirTreeNode* node, const std::string& folder,
+                     const TFilePieces& pieces, TExtractReport& report);
 
 }  // namespace dravik

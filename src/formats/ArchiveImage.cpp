@@ -19,7 +19,7 @@ bool IsPcFloppyGeometry(uint32_t cylinders, uint32_t heads, uint32_t sectorsPerT
   for (const TDiskFormat& format : DiskFormats()) {
     const uint32_t perCylinder = static_cast<uint32_t>(format.Boot.SectorsPerTrack) * format.Boot.Heads;
     if (format.Boot.SectorsPerTrack == sectorsPerTrack && format.Boot.Heads == heads &&
-        static_cast<uint64_t>(cylinders) * perCylinder == format.Boot.SectorCount)
+        static_cast<uint64_t>(cylinders) * perCylinder == format.Boot.TotalSectors)
       return true;
   }
   return false;

@@ -1,9 +1,10 @@
 // DOS stamps (date in the high 16 bits, time in the low 16 bits, local time): their parts,
-// whether they name a real moment, that moment as a system time, and the stamp of a local time.
+// whether they name a real moment, that moment as a system time or as text, and the stamp of a local time.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace dravik {
 
@@ -21,6 +22,9 @@ TDateParts SplitDosStamp(uint32_t stamp);
 
 // True when the parts are a calendar date (leap years counted) and a time of day.
 bool IsRealDate(const TDateParts& parts);
+
+// A real date and time as "YYYY-MM-DDTHH:MM:SS"; empty for any other stamp.
+std::string DosStampText(uint32_t stamp);
 
 // The moment a real local date and time names; false for any other stamp.
 bool DosStampToTime(uint32_t stamp, timespec& time);

@@ -106,4 +106,15 @@ TDamageReport FindDamageOnVolume(TFloppyImg& Image, const SectorStates& States) 
   return FindDamage(layout, Image.Fat, Image.Root.get(), States, mended);
 }
 
+bool FindDamageOfImageFile(TFloppyImg& Image, const std::string& Path, const SectorStates& States,
+                           TDamageReport& Report) {
+  const int loaded = Image.LoadImage(Path);
+  const bool known = loaded == LoadedRaw || (loaded == LoadNothing && !States.empty() && !IsSoundState(States[0]));
+  const bool found = known && Image.ImageHandle > 0;
+  if (found) Report = FindDamageOnVolume(Image, States);
+  CloseHandle(Image.ImageHandle);
+  Image.ImageHandle = NoHandle;
+  return found;
+}
+
 }  // namespace dravik

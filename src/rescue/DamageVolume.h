@@ -2,6 +2,8 @@
 // media byte where sector 0 is not good, a first-FAT sector taken from the second copy where it is.
 #pragma once
 
+#include <string>
+
 #include "rescue/DamageReport.h"
 #include "session/FloppyImg.h"
 
@@ -15,5 +17,12 @@ namespace dravik {
 // and tree become the ones the report followed (the tree is empty when the layout is not known),
 // so that a listing beside the report shows the same volume.
 TDamageReport FindDamageOnVolume(TFloppyImg& Image, const SectorStates& States);
+
+// Loads the raw image at Path into Image and finds its damage as FindDamageOnVolume does, then
+// closes the file. An image whose sector 0 was not read is of no format LoadImage knows, yet its
+// FATs can still tell the layout; false only where no report can be made (no file, or a file of
+// no known format whose sector 0 the States call good).
+bool FindDamageOfImageFile(TFloppyImg& Image, const std::string& Path, const SectorStates& States,
+                           TDamageReport& Report);
 
 }  // namespace dravik

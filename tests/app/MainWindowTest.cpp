@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "TestSupport.h"
 #include "app/DialogAnswer.h"
 #include "app/QtTranslation.h"
@@ -22,6 +24,7 @@
 #include "fixtures/Fat12Builder.h"
 #include "fixtures/SampleDisk.h"
 #include "fixtures/SimulatedDrive.h"
+#include "platform/WorkFolderLock.h"
 #include "skin/KvInfoDlg.h"
 
 namespace dravik {
@@ -267,6 +270,44 @@ TEST_F(MainWindowTest, ExtractLogsEachNodeItPassesOverAndShowsTheTotal) {
   EXPECT_EQ(done.text, QString::fromUtf8("文件解压完毕!\n共 1 个文件, 4 字节"));
   EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("未解压 \\a/b\\x1B.txt: 名称会指向目录之外")))
       << LogLines(*form).join('|').toStdString();
+}
+
+// Another read (the command line's) holds the working folder: the window's read leaves the drive
+// alone and says so, instead of writing the one image beside it.
+TEST_F(MainWindowTest, AReadWhileAnotherHoldsTheWorkingFolderWaitsForNobodyAndSaysSo) {
+  auto form = Window({});
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium = fixtures::SampleDisk().Build();
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  int error = 0;
+  THandle other = LockWorkFolder(form->FloppyImg1.WorkDir, false, &error);
+  ASSERT_GT(other, 0) << std::strerror(error);
+  form->ButtonLoadDiskClick();
+  CloseHandle(other);
+  EXPECT_TRUE(LogLines(*form).contains(QString::fromUtf8("另一个读盘正在使用工作文件夹，请稍后再试")))
+      << LogLines(*form).join('|').toStdString();
+  EXPECT_EQ(disk->opens, 0);
+  form->ButtonLoadDiskClick();
+  EXPECT_EQ(LogLines(*form).last(), "Floppy disk read success!") << "the folder is free again";
+}
+
+// A disk whose boot sector cannot be read: the log names the file hit, by the layout that the
+// FAT's media byte tells, as the command line's report does.
+TEST_F(MainWindowTest, AReadWithoutSectorZeroNamesTheDamagedFile) {
+  auto form = Window({});
+  fixtures::TFat12Builder builder(fixtures::Floppy720());
+  fixtures::TEntry file;
+  file.shortName = "DATA    BIN";
+  const uint16_t first = builder.AddFile(fixtures::TFat12Builder::RootDir, file, std::string(4096, 'd'));
+  const uint32_t hit = builder.ClusterOffset(first) / 512 + 1;
+  auto disk = std::make_shared<fixtures::TSimulatedDisk>();
+  disk->medium = builder.Build();
+  disk->badSectors = {0, hit};
+  form->FloppyImg1.MakeDrive = fixtures::SimulatedDriveFactory(disk);
+  form->ButtonLoadDiskClick();
+  const QStringList log = LogLines(*form);
+  EXPECT_TRUE(log.contains(QString::fromUtf8("受损文件: \\DATA.BIN  扇区 ") + QString::number(hit)))
+      << log.join('|').toStdString();
 }
 
 TEST_F(MainWindowTest, FloppyReadAndWriteLogRulesBarAndControls) {

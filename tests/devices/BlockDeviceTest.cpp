@@ -391,6 +391,38 @@ TEST_F(BlockDeviceTest, TheReportAfterAReadShowsTheControlCharactersOfAName) {
   EXPECT_EQ(r.out.find("\nfile \\EVIL.TXT: 999 bad"), std::string::npos) << r.out;
 }
 
+// A disk whose boot sector cannot be read: the report after the read is the one `damage` gives,
+// the layout told by the FAT's media byte and the file hit named, on a 1.44 MB and a 720 KB disk.
+TEST_F(BlockDeviceTest, TheReportAfterAReadWithoutSectorZeroNamesTheFilesHit) {
+  if (BadSectorFs.empty() || access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "needs libfuse3 and /dev/fuse";
+  ASSERT_EQ(mkdir((dir_ / "mnt").c_str(), 0700), 0);
+  struct Case {
+    fixtures::TGeometry geometry;
+    const char* layoutLine;
+  } cases[] = {
+      {fixtures::TGeometry{}, "sector 0 is not good: the layout is that of a 1440 KB disk, told by the FAT's media byte F0\n"},
+      {fixtures::Floppy720(), "sector 0 is not good: the layout is that of a 720 KB disk, told by the FAT's media byte F9\n"},
+  };
+  for (const Case& c : cases) {
+    fixtures::TFat12Builder disk(c.geometry);
+    fixtures::TEntry file;
+    file.shortName = "DATA    BIN";
+    const uint16_t first = disk.AddFile(fixtures::TFat12Builder::RootDir, file, std::string(4096, 'd'));
+    const uint32_t hit = disk.ClusterOffset(first) / 512 + 1;
+    testing::WriteFile(dir_ / "disk.img", disk.Build());
+    TBadSectorMount mount(dir_ / "disk.img", dir_ / "mnt", {"0", std::to_string(hit)});
+    ASSERT_TRUE(mount.Ready()) << "the FUSE helper did not come up";
+    const TCommandResult r = RunCommand({Cli, "read", "--device", mount.File(), "-o", dir_ / "out.img", "--force"});
+    EXPECT_EQ(r.exitCode, 1) << "sectors failed";
+    const TCommandResult damage = RunCommand({Cli, "damage", dir_ / "out.img"});
+    EXPECT_NE(damage.out.find(c.layoutLine), std::string::npos) << damage.out;
+    EXPECT_NE(r.out.find(std::string(c.layoutLine) + "boot sector: 0 bad\nfile \\DATA.BIN: " + std::to_string(hit) +
+                         " bad\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
 // A rescue on real devices: the FUSE file behind a direct-I/O loop device, with flaky and hard
 // sectors; dravik-cli and GNU ddrescue take turns on the same image and map.
 class RescueTest : public BlockDeviceTest {

@@ -160,6 +160,27 @@ TEST_F(DiskReaderTest, RepairsTheFirstFatFromTheSecondCopy) {
   EXPECT_EQ(Sector(10), std::vector<uint8_t>(512, 0));
 }
 
+TEST_F(DiskReaderTest, AFirstFatSectorIsNotRepairedFromASecondCopyPastTheMedium) {
+  struct Case {
+    const char* what;
+    uint32_t medium;
+    uint16_t sectorsPerFat;
+  } cases[] = {
+      {"a medium that ends inside the first FAT", 8, 9},
+      {"a boot sector that puts the second FAT past the medium", 2880, 3000},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    disk_->medium = fixtures::PatternedDisk(c.medium, 0xF0, 2880);
+    std::memcpy(&disk_->medium[22], &c.sectorsPerFat, 2);
+    disk_->badSectors = {3};
+    EXPECT_TRUE(Read()) << c.what;
+    for (const auto& t : disk_->transfers) EXPECT_LE(t.first + t.count, c.medium) << c.what;
+    EXPECT_EQ(errors_, std::vector<uint32_t>{3}) << c.what;
+    EXPECT_EQ(Sector(3), std::vector<uint8_t>(512, 0)) << c.what;
+  }
+}
+
 TEST_F(DiskReaderTest, AnUnreadableBootSectorGetsTheBuiltInParameters) {
   disk_->medium = fixtures::PatternedDisk(2880, 0xF9, 1440);
   disk_->badSectors = {0};

@@ -136,12 +136,16 @@ class PlantedWorkFolderTest : public ::testing::Test {
       command.push_back(arg);
     return testing::RunCommand(command);
   }
-  // Another user's map planted beside the working image, then nobody's resume of the sample as the drive.
-  testing::TCommandResult ResumeAsNobodyWithPlantedMap(const std::string& map) const {
+  // A map beside the working image, another user's (planted) or nobody's own, then nobody's resume
+  // of the sample as the drive.
+  testing::TCommandResult ResumeAsNobodyWithPlantedMap(const std::string& map, bool nobodysOwnMap = false) const {
     testing::WriteFile(dir_ / "drive.img", testing::ReadFile(std::string(DRAVIK_SAMPLES) + "/sample.img"));
     EXPECT_EQ(chmod((dir_ / "drive.img").c_str(), 0644), 0);
     testing::WriteFile(Work() + "/a.img.map", std::vector<uint8_t>(map.begin(), map.end()));
-    EXPECT_EQ(chmod((Work() + "/a.img.map").c_str(), 0666), 0);
+    EXPECT_EQ(chmod((Work() + "/a.img.map").c_str(), nobodysOwnMap ? 0600 : 0666), 0);
+    if (nobodysOwnMap) {
+      EXPECT_EQ(chown((Work() + "/a.img.map").c_str(), 65534, 65534), 0);
+    }
     return testing::RunCommand({"runuser", "-u", "nobody", "--", "env", "-u", "XDG_CACHE_HOME", "HOME=/nonexistent",
                                 "TMPDIR=" + Shared(), DRAVIK_CLI, "read", "--device", dir_ / "drive.img", "--resume"});
   }
@@ -221,11 +225,15 @@ TEST_F(PlantedWorkFolderTest, AResumeNeverWritesThroughALinkPlantedAsTheWorkingI
   testing::WriteFile(dir_ / "victim", victim);
   ASSERT_EQ(chown((dir_ / "victim").c_str(), 65534, 65534), 0);
   ASSERT_EQ(symlink((dir_ / "victim").c_str(), (Work() + "/a.img").c_str()), 0);
-  const testing::TCommandResult run = ResumeAsNobodyWithPlantedMap("0 ?\n0 0x168000 ?\n");
-  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-  EXPECT_NE(run.err.find("not this user's own file"), std::string::npos) << run.err;
-  EXPECT_TRUE(testing::ReadFile(dir_ / "victim") == victim) << "the linked file was written into";
-  EXPECT_TRUE(S_ISLNK(Stat(Work() + "/a.img").st_mode));
+  // With the planted map, and with nobody's own map of an earlier read: the link alone is refused.
+  for (const bool nobodysOwnMap : {false, true}) {
+    const testing::TCommandResult run = ResumeAsNobodyWithPlantedMap("0 ?\n0 0x168000 ?\n", nobodysOwnMap);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string refused = (nobodysOwnMap ? "a.img" : "a.img.map") + std::string(": not this user's own file");
+    EXPECT_NE(run.err.find(refused), std::string::npos) << run.err;
+    EXPECT_TRUE(testing::ReadFile(dir_ / "victim") == victim) << "the linked file was written into";
+    EXPECT_TRUE(S_ISLNK(Stat(Work() + "/a.img").st_mode));
+  }
 }
 
 TEST_F(PlantedWorkFolderTest, AResumeNeverTrustsAMapPlantedBesideTheWorkingImage) {
