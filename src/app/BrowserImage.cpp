@@ -9,6 +9,7 @@
 
 #include "author/VolumePaths.h"
 #include "catalog/ContentDigests.h"
+#include "catalog/Recovery.h"
 #include "author/VolumeEdit.h"
 #include "fat/ExtractName.h"
 #include "fat/FatChain.h"
@@ -49,6 +50,8 @@ void TBrowserImage::Close() {
   haveVolume_ = false;
   volume_ = {};
   folders_.clear();
+  deleted_.reset();
+  deletedEntries_.clear();
 }
 
 std::string TBrowserImage::Open(const std::string& path, bool changeable) {
@@ -147,6 +150,49 @@ std::vector<std::string> TBrowserImage::Digests(const TDirTreeNode& node) {
   if (file > 0 && FileIdOf(file).SameVersion(shownFile_)) digests = FileDigests(Session(), file, node, AllDigestKinds());
   CloseHandle(file);
   return digests;
+}
+
+const TDeletedTree* TBrowserImage::Deleted() {
+  if (!IsOpen() || !haveVolume_) return nullptr;
+  if (deleted_ == nullptr) {
+    deleted_ = std::make_unique<TDeletedTree>(
+        FindDeletedEntries(Session(), volume_.Bytes.data(), volume_.Bytes.size()));
+    for (const TDeletedEntry& entry : deleted_->Entries) deletedEntries_[entry.Node] = &entry;
+  }
+  return deleted_.get();
+}
+
+const TDeletedEntry* TBrowserImage::DeletedEntryOf(const TDirTreeNode* node) {
+  if (Deleted() == nullptr) return nullptr;
+  const auto found = deletedEntries_.find(node);
+  return found == deletedEntries_.end() ? nullptr : found->second;
+}
+
+TExtractReport TBrowserImage::Recover(const std::vector<const TDirTreeNode*>& nodes, const std::string& folder,
+                                      const std::function<void(const TPassedOver&)>& onPassedOver) {
+  TExtractReport report;
+  const TDeletedTree* tree = Deleted();
+  if (tree == nullptr) return report;
+  std::vector<std::string> paths;
+  for (const TDirTreeNode* node : nodes)
+    if (DeletedEntryOf(node) != nullptr) paths.push_back(DeletedPath(*node));
+  if (paths.empty()) return report;
+  const TRecoveryPlan plan = PlanRecovery(*tree, paths);
+  TFloppyImg& s = *session_;
+  int openError = 0;
+  s.ImageHandle = OpenForReading(rawPath_, &openError);
+  if (s.ImageHandle <= 0 || !FileIdOf(s.ImageHandle).SameVersion(shownFile_)) {
+    CloseHandle(s.ImageHandle);
+    s.ImageHandle = NoHandle;
+    report.FolderError = EBUSY;
+    return report;
+  }
+  s.OnPassedOver = onPassedOver;
+  RecoverInto(s, plan, folder, false, report);
+  s.OnPassedOver = nullptr;
+  CloseHandle(s.ImageHandle);
+  s.ImageHandle = NoHandle;
+  return report;
 }
 
 std::string TBrowserImage::ChangePath(const TDirTreeNode& node) const {

@@ -13,6 +13,7 @@
 #include "app/ImageAuthoring.h"
 #include "author/DirectorySlots.h"
 #include "author/Volume.h"
+#include "catalog/DeletedEntries.h"
 #include "fat/ExtractReport.h"
 #include "session/FloppyImg.h"
 
@@ -66,6 +67,16 @@ class TBrowserImage {
   // The reason of a refusal because the image file changed since it was shown.
   static const char* StaleText() { return "the image file changed since it was shown"; }
 
+  // The deleted entries of the volume, found on first use (nullptr when the image is not held).
+  const TDeletedTree* Deleted();
+  // The facts of a node of Deleted()'s tree that is a deleted entry; nullptr for any other node.
+  const TDeletedEntry* DeletedEntryOf(const TDirTreeNode* node);
+  // Writes deleted entries (nodes of Deleted()'s tree) into folder as recovery does: each below
+  // the folders that hold it, its bytes from its first cluster on. Overwritten ones are not
+  // written (nothing of them is known).
+  TExtractReport Recover(const std::vector<const TDirTreeNode*>& nodes, const std::string& folder,
+                         const std::function<void(const TPassedOver&)>& onPassedOver);
+
   // Changes, each all or nothing, each under the image's lock; empty on success. The tree must
   // be opened again afterwards (Open), as the image is then another file.
   std::string MakeFolder(const TDirTreeNode* parent, const std::string& utf8Name);
@@ -86,6 +97,8 @@ class TBrowserImage {
   bool haveVolume_ = false;
   TVolume volume_;
   mutable std::unordered_map<const TDirTreeNode*, TFolderSlots> folders_;
+  std::unique_ptr<TDeletedTree> deleted_;
+  std::unordered_map<const TDirTreeNode*, const TDeletedEntry*> deletedEntries_;
 };
 
 }  // namespace dravik

@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <algorithm>
 
+#include "fat/Listing.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
 #include "platform/VisibleText.h"
@@ -20,6 +21,8 @@ namespace {
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const QColor DamagedColor(0xC0, 0x00, 0x00);
+const QColor DeletedColor(0x80, 0x80, 0x80);
+
 
 // The icon of a file by its name, as the desktop's icon theme shows that type; one lookup per
 // extension, since a disk holds many files of few types.
@@ -51,8 +54,71 @@ void TDirTreeModel::SetTree(const TDirTreeNode* Root, std::function<std::string(
   damage_.clear();
   filtered_ = false;
   shown_.clear();
+  showDeleted_ = false;
+  deleted_.clear();
+  copyOfLive_.clear();
+  liveOfCopy_.clear();
   Forget();
   endResetModel();
+}
+
+void TDirTreeModel::SetDeleted(const TDeletedTree* Deleted, bool Show) {
+  beginResetModel();
+  showDeleted_ = Show && Deleted != nullptr && root_ != nullptr;
+  deleted_.clear();
+  copyOfLive_.clear();
+  liveOfCopy_.clear();
+  Forget();
+  if (showDeleted_) {
+    for (const TDeletedEntry& entry : Deleted->Entries) deleted_[entry.Node] = &entry;
+    // The copies of live folders are found again among the live folders by their paths.
+    std::unordered_map<std::string, const TDirTreeNode*> liveFolders;
+    std::vector<const TDirTreeNode*> pending{root_};
+    while (!pending.empty()) {
+      const TDirTreeNode* folder = pending.back();
+      pending.pop_back();
+      liveFolders.emplace(NodePath(*folder, '\\'), folder);
+      for (const TDirTreeNode* c = folder->FirstChild.get(); c != nullptr; c = c->NextSibling.get())
+        if (c->IsFolder()) pending.push_back(c);
+    }
+    pending = {Deleted->Root.get()};
+    while (!pending.empty()) {
+      const TDirTreeNode* copy = pending.back();
+      pending.pop_back();
+      if (copy == nullptr || deleted_.count(copy) != 0) continue;
+      const auto live = liveFolders.find(NodePath(*copy, '\\'));
+      if (live == liveFolders.end()) continue;
+      copyOfLive_[live->second] = copy;
+      liveOfCopy_[copy] = live->second;
+      for (const TDirTreeNode* c = copy->FirstChild.get(); c != nullptr; c = c->NextSibling.get()) pending.push_back(c);
+    }
+  }
+  endResetModel();
+}
+
+const TDeletedEntry* TDirTreeModel::DeletedEntryOf(const TDirTreeNode* Node) const {
+  const auto found = deleted_.find(Node);
+  return found == deleted_.end() ? nullptr : found->second;
+}
+
+const TDirTreeNode* TDirTreeModel::ParentOf(const TDirTreeNode* Node) const {
+  const TDirTreeNode* parent = Node->Parent;
+  const auto live = liveOfCopy_.find(parent);
+  return live == liveOfCopy_.end() ? parent : live->second;
+}
+
+std::vector<const TDirTreeNode*> TDirTreeModel::AllChildren(const TDirTreeNode* Folder) const {
+  std::vector<const TDirTreeNode*> list;
+  const bool deletedFolder = deleted_.count(Folder) != 0;
+  if (!deletedFolder)
+    for (const TDirTreeNode* c = Folder->FirstChild.get(); c != nullptr; c = c->NextSibling.get()) list.push_back(c);
+  if (!showDeleted_) return list;
+  const auto copy = copyOfLive_.find(Folder);
+  const TDirTreeNode* holder = deletedFolder ? Folder : copy == copyOfLive_.end() ? nullptr : copy->second;
+  if (holder != nullptr)
+    for (const TDirTreeNode* c = holder->FirstChild.get(); c != nullptr; c = c->NextSibling.get())
+      if (deleted_.count(c) != 0) list.push_back(c);
+  return list;
 }
 
 void TDirTreeModel::SetDamage(std::unordered_map<const TDirTreeNode*, uint32_t> BadSectors) {
@@ -75,17 +141,17 @@ std::vector<const TDirTreeNode*> TDirTreeModel::SetFilter(const QString& Text, b
   filtered_ = !Text.isEmpty() || OnlyDamaged;
   if (filtered_ && root_ != nullptr) {
     // One walk over the whole tree without recursion: a hostile tree can be thousands of levels deep.
-    std::vector<const TDirTreeNode*> pending;
-    for (const TDirTreeNode* c = root_->FirstChild.get(); c != nullptr; c = c->NextSibling.get()) pending.push_back(c);
+    std::vector<const TDirTreeNode*> pending = AllChildren(root_);
     while (!pending.empty()) {
       const TDirTreeNode* node = pending.back();
       pending.pop_back();
-      for (const TDirTreeNode* c = node->FirstChild.get(); c != nullptr; c = c->NextSibling.get()) pending.push_back(c);
+      if (node->IsFolder())
+        for (const TDirTreeNode* c : AllChildren(node)) pending.push_back(c);
       const bool nameFits = Text.isEmpty() || DisplayName(*node).contains(Text, Qt::CaseInsensitive);
       const bool damageFits = !OnlyDamaged || damage_.count(node) != 0;
       if (!nameFits || !damageFits) continue;
       matched.push_back(node);
-      for (const TDirTreeNode* n = node; n != nullptr && n != root_ && shown_.insert(n).second; n = n->Parent) {
+      for (const TDirTreeNode* n = node; n != nullptr && n != root_ && shown_.insert(n).second; n = ParentOf(n)) {
       }
     }
   }
@@ -117,7 +183,7 @@ const std::vector<const TDirTreeNode*>& TDirTreeModel::ChildrenOf(const TDirTree
   auto found = children_.find(Folder);
   if (found != children_.end()) return found->second;
   std::vector<const TDirTreeNode*> list;
-  for (const TDirTreeNode* c = Folder->FirstChild.get(); c != nullptr; c = c->NextSibling.get())
+  for (const TDirTreeNode* c : AllChildren(Folder))
     if (Shown(c)) list.push_back(c);
   if (sortColumn_ >= 0) {
     std::stable_sort(list.begin(), list.end(), [this](const TDirTreeNode* a, const TDirTreeNode* b) { return Less(a, b); });
@@ -138,7 +204,7 @@ const TDirTreeNode* TDirTreeModel::NodeAt(const QModelIndex& Index) const {
 
 QModelIndex TDirTreeModel::IndexOf(const TDirTreeNode* Node, int Column) const {
   if (Node == nullptr || Node == root_ || Node->Parent == nullptr || !Shown(Node)) return {};
-  ChildrenOf(Node->Parent);
+  ChildrenOf(ParentOf(Node));
   const auto row = rows_.find(Node);
   if (row == rows_.end()) return {};
   return createIndex(row->second, Column, const_cast<TDirTreeNode*>(Node));
@@ -154,8 +220,10 @@ QModelIndex TDirTreeModel::index(int Row, int Column, const QModelIndex& Parent)
 
 QModelIndex TDirTreeModel::parent(const QModelIndex& Child) const {
   const TDirTreeNode* node = NodeAt(Child);
-  if (node == nullptr || node->Parent == nullptr || node->Parent == root_) return {};
-  return IndexOf(node->Parent);
+  if (node == nullptr || node->Parent == nullptr) return {};
+  const TDirTreeNode* parent = ParentOf(node);
+  if (parent == root_) return {};
+  return IndexOf(parent);
 }
 
 int TDirTreeModel::rowCount(const QModelIndex& Parent) const {
@@ -171,12 +239,22 @@ bool TDirTreeModel::hasChildren(const QModelIndex& Parent) const {
   const TDirTreeNode* folder = Parent.isValid() ? NodeAt(Parent) : root_;
   if (folder == nullptr || Parent.column() > 0) return false;
   // Told without gathering the children: expanding a folder is what gathers them.
-  if (!filtered_) return folder->FirstChild != nullptr;
+  if (!filtered_ && !showDeleted_) return folder->FirstChild != nullptr;
+  if (!folder->IsFolder() && folder != root_) return false;
   return rowCount(Parent) > 0;
 }
 
 QString TDirTreeModel::DisplayName(const TDirTreeNode& Node) {
   return QString::fromUtf8(GbkToUtf8(VisibleControls(Node.Name)));
+}
+
+QString TDirTreeModel::RecoverabilityText(TRecoverability State) {
+  switch (State) {
+    case TRecoverability::Recoverable: return T("已删除, 可恢复");
+    case TRecoverability::Partial: return T("已删除, 部分可恢复");
+    case TRecoverability::Overwritten: return T("已删除, 已被覆盖");
+  }
+  return {};
 }
 
 QString TDirTreeModel::AttributeText(uint16_t Attr) {
@@ -198,6 +276,7 @@ QVariant TDirTreeModel::data(const QModelIndex& Index, int Role) const {
   const TDirTreeNode* node = NodeAt(Index);
   if (node == nullptr) return {};
   const uint32_t bad = BadSectorsOf(node);
+  const TDeletedEntry* deleted = DeletedEntryOf(node);
   switch (Role) {
     case Qt::DisplayRole:
       switch (Index.column()) {
@@ -213,20 +292,22 @@ QVariant TDirTreeModel::data(const QModelIndex& Index, int Role) const {
       if (Index.column() != ColumnName) return {};
       return node->IsFolder() ? icons_.icon(QAbstractFileIconProvider::Folder) : TypeIcon(DisplayName(*node), icons_);
     case Qt::ForegroundRole:
+      if (deleted != nullptr) return DeletedColor;
       return bad != 0 ? QVariant(DamagedColor) : QVariant();
     case Qt::ToolTipRole: {
       QString tip;
-      if (shortNameOf_) {
-        const std::string shortName = shortNameOf_(*node);
+      if (shortNameOf_ || deleted != nullptr) {
+        const std::string shortName = deleted != nullptr ? deleted->ShortName : shortNameOf_(*node);
         if (!shortName.empty()) tip = T("8.3 名称: ") + QString::fromUtf8(GbkToUtf8(VisibleControls(shortName)));
       }
       if (bad != 0) tip += (tip.isEmpty() ? QString() : QString("\n")) + T("坏扇区: %1").arg(bad);
+      if (deleted != nullptr) tip += (tip.isEmpty() ? QString() : QString("\n")) + RecoverabilityText(deleted->State);
       return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     case Qt::AccessibleTextRole:
       if (Index.column() != ColumnName) return data(Index, Qt::DisplayRole);
       return DisplayName(*node) + (node->IsFolder() ? T(", 文件夹") : T(", %1 字节").arg(node->Size)) +
-             (bad != 0 ? T(", 受损") : QString());
+             (bad != 0 ? T(", 受损") : QString()) + (deleted != nullptr ? T(", 已删除") : QString());
     default: return {};
   }
 }
@@ -246,7 +327,7 @@ Qt::ItemFlags TDirTreeModel::flags(const QModelIndex& Index) const {
   const TDirTreeNode* node = NodeAt(Index);
   if (node == nullptr) return Qt::ItemIsDropEnabled;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-  if (node->IsFolder()) f |= Qt::ItemIsDropEnabled;
+  if (node->IsFolder() && DeletedEntryOf(node) == nullptr) f |= Qt::ItemIsDropEnabled;
   return f;
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "catalog/DeletedEntries.h"
 #include "fat/DirTreeNode.h"
 
 namespace dravik {
@@ -32,6 +33,13 @@ class TDirTreeModel : public QAbstractItemModel {
   uint32_t BadSectorsOf(const TDirTreeNode* Node) const;
   bool HasDamage() const { return !damage_.empty(); }
 
+  // Deleted entries among the live ones, greyed, while Show: Deleted's tree holds them below
+  // copies of the live folders they were found in (nullptr: none).
+  void SetDeleted(const TDeletedTree* Deleted, bool Show);
+  bool ShowsDeleted() const { return showDeleted_; }
+  // The facts of a deleted entry shown; nullptr for a live node.
+  const TDeletedEntry* DeletedEntryOf(const TDirTreeNode* Node) const;
+
   // Only the nodes whose name holds Text (case ignored) and the folders above them; with
   // OnlyDamaged, only damaged nodes and the folders above them. Returns the nodes that matched.
   std::vector<const TDirTreeNode*> SetFilter(const QString& Text, bool OnlyDamaged);
@@ -44,6 +52,8 @@ class TDirTreeModel : public QAbstractItemModel {
   static QString DisplayName(const TDirTreeNode& Node);
   // "R H S A" letters of the attributes that are set ("----" when none).
   static QString AttributeText(uint16_t Attr);
+  // "已删除, 可恢复" and the like: what is left of a deleted entry.
+  static QString RecoverabilityText(TRecoverability State);
   // The DOS stamp as "2005-07-12 13:45:02"; empty when it is not a real date.
   static QString StampText(uint32_t Stamp);
 
@@ -62,6 +72,11 @@ class TDirTreeModel : public QAbstractItemModel {
  private:
   // The children of a folder as shown (filtered, sorted), gathered on first use.
   const std::vector<const TDirTreeNode*>& ChildrenOf(const TDirTreeNode* Folder) const;
+  // Every child of a folder as the tree holds it: the live ones and, while deleted entries are
+  // shown, the deleted ones found in it.
+  std::vector<const TDirTreeNode*> AllChildren(const TDirTreeNode* Folder) const;
+  // The folder a node is shown in: a deleted entry's is the live folder its copy stands for.
+  const TDirTreeNode* ParentOf(const TDirTreeNode* Node) const;
   bool Shown(const TDirTreeNode* Node) const;
   bool Less(const TDirTreeNode* A, const TDirTreeNode* B) const;
   void Forget();
@@ -75,6 +90,10 @@ class TDirTreeModel : public QAbstractItemModel {
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   mutable std::unordered_map<const TDirTreeNode*, std::vector<const TDirTreeNode*>> children_;
   mutable std::unordered_map<const TDirTreeNode*, int> rows_;
+  bool showDeleted_ = false;
+  std::unordered_map<const TDirTreeNode*, const TDeletedEntry*> deleted_;
+  std::unordered_map<const TDirTreeNode*, const TDirTreeNode*> copyOfLive_;
+  std::unordered_map<const TDirTreeNode*, const TDirTreeNode*> liveOfCopy_;
   QFileIconProvider icons_;
 };
 

@@ -145,6 +145,8 @@ TFileBrowserForm::TFileBrowserForm(QWidget* Owner, TFileChoosers Choosers)
   FilterEdit->setClearButtonEnabled(true);
   FilterEdit->setAccessibleName(T("按名称筛选"));
   OnlyDamagedBox = new QCheckBox(T("仅显示受损文件"), this);
+  ShowDeletedBox = new QCheckBox(T("显示已删除"), this);
+  connect(ShowDeletedBox, &QCheckBox::toggled, this, [this](bool show) { ShowDeleted(show); });
   connect(FilterEdit, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
   connect(OnlyDamagedBox, &QCheckBox::toggled, this, [this] { ApplyFilter(); });
 
@@ -250,11 +252,21 @@ void TFileBrowserForm::ShowImage(const QString& Path, const SectorStates& States
             (group.Area == DamageArea::File || group.Area == DamageArea::Folder))
           damage[group.Node] += group.Sectors();
     model_->SetDamage(std::move(damage));
+    if (ShowDeletedBox->isChecked()) model_->SetDeleted(image_.Deleted(), true);
   }
   ApplyFilter();
   if (same) ExpandPaths(open);
   UpdateStatus();
   if (!failure.isEmpty()) StatusLabel->setText(failure);
+  UpdateCommands();
+}
+
+void TFileBrowserForm::ShowDeleted(bool Show) {
+  if (ShowDeletedBox->isChecked() != Show) return ShowDeletedBox->setChecked(Show);
+  const QStringList open = ExpandedPaths();
+  model_->SetDeleted(Show ? image_.Deleted() : nullptr, Show);
+  ApplyFilter();
+  ExpandPaths(open);
   UpdateCommands();
 }
 
@@ -282,13 +294,17 @@ void TFileBrowserForm::UpdateStatus() {
 
 void TFileBrowserForm::UpdateCommands() {
   const bool open = image_.IsOpen();
-  const bool any = !SelectedNodes().empty();
+  const std::vector<const TDirTreeNode*> chosen = SelectedNodes();
+  const bool any = !chosen.empty();
+  const bool anyDeleted =
+      std::any_of(chosen.begin(), chosen.end(), [this](const TDirTreeNode* n) { return model_->DeletedEntryOf(n) != nullptr; });
   const bool changeable = open && image_.Changeable();
   ButtonExtract->setEnabled(any);
   ButtonProperties->setEnabled(SelectedNodes().size() == 1);
   ButtonNewFolder->setEnabled(changeable);
-  ButtonDelete->setEnabled(changeable && any);
-  ButtonRename->setEnabled(changeable && SelectedNodes().size() == 1);
+  ButtonDelete->setEnabled(changeable && any && !anyDeleted);
+  ButtonRename->setEnabled(changeable && chosen.size() == 1 && !anyDeleted);
+  ShowDeletedBox->setEnabled(open);
   OnlyDamagedBox->setEnabled(model_->HasDamage() || OnlyDamagedBox->isChecked());
   FilterEdit->setEnabled(open);
 }
@@ -326,14 +342,47 @@ void TFileBrowserForm::ExtractSelected() {
   if (nodes.empty()) return;
   const QString folder = choosers_.ChooseFolder(this, T("选择目标目录"));
   if (folder.isEmpty() || !Idle()) return;
-  const TExtractReport report =
-      image_.Extract(nodes, NativePath(folder), [this](const TPassedOver& node) { Say(PassedOverLine(node)); });
+  const TExtractReport report = TakeOut(nodes, folder);
   if (report.FolderError == EBUSY && report.Files == 0) {
     Say(T("镜像文件已被改动，请重新打开后再解压"));
     return;
   }
   for (const QString& line : ExtractLogLines(report, folder)) Say(line);
   Say(ExtractDoneText(report).replace('\n', ' '));
+}
+
+void TFileBrowserForm::SplitSelection(const std::vector<const TDirTreeNode*>& Nodes,
+                                      std::vector<const TDirTreeNode*>& Live, std::vector<const TDirTreeNode*>& Deleted) {
+  for (const TDirTreeNode* node : Nodes) {
+    const TDeletedEntry* entry = model_->DeletedEntryOf(node);
+    if (entry == nullptr) {
+      Live.push_back(node);
+    } else if (entry->State == TRecoverability::Overwritten) {
+      Say(T("已被覆盖, 无法恢复: ") + FromGbk(NodePath(*node, '\\')));
+    } else {
+      Deleted.push_back(node);
+    }
+  }
+}
+
+TExtractReport TFileBrowserForm::TakeOut(const std::vector<const TDirTreeNode*>& Nodes, const QString& Folder) {
+  std::vector<const TDirTreeNode*> live, deleted;
+  SplitSelection(Nodes, live, deleted);
+  const auto tell = [this](const TPassedOver& node) { Say(PassedOverLine(node)); };
+  TExtractReport report;
+  if (!live.empty()) report = image_.Extract(live, NativePath(Folder), tell);
+  if (!deleted.empty() && report.FolderError == 0) {
+    const TExtractReport recovered = image_.Recover(deleted, NativePath(Folder), tell);
+    report.TotalBytes += recovered.TotalBytes;
+    report.WrittenBytes += recovered.WrittenBytes;
+    report.Files += recovered.Files;
+    report.Folders += recovered.Folders;
+    report.FreeBytes = recovered.FreeBytes;
+    report.FolderError = recovered.FolderError;
+    report.NoSpace = report.NoSpace || recovered.NoSpace;
+    report.PassedOver.insert(report.PassedOver.end(), recovered.PassedOver.begin(), recovered.PassedOver.end());
+  }
+  return report;
 }
 
 QString TFileBrowserForm::PrivateFolder() {
@@ -358,8 +407,7 @@ QList<QUrl> TFileBrowserForm::ExtractedCopies(const std::vector<const TDirTreeNo
     Say(T("无法建立临时文件夹"));
     return urls;
   }
-  const TExtractReport report =
-      image_.Extract(Nodes, NativePath(folder), [this](const TPassedOver& node) { Say(PassedOverLine(node)); });
+  const TExtractReport report = TakeOut(Nodes, folder);
   if (report.FolderError == EBUSY && report.Files == 0) {
     Say(T("镜像文件已被改动，请重新打开"));
     return urls;
@@ -371,7 +419,12 @@ QList<QUrl> TFileBrowserForm::ExtractedCopies(const std::vector<const TDirTreeNo
     bool below = false;
     for (const TDirTreeNode* n = node->Parent; n != nullptr && !below; n = n->Parent) below = chosen.count(n) != 0;
     if (below || !named.insert(HostFileName(node->Name)).second) continue;
-    const QString path = folder + "/" + QFile::decodeName(QByteArray::fromStdString(HostFileName(node->Name)));
+    // A recovered entry lies below the folders that held it.
+    QString relative = QFile::decodeName(QByteArray::fromStdString(HostFileName(node->Name)));
+    if (model_->DeletedEntryOf(node) != nullptr)
+      for (const TDirTreeNode* n = node->Parent; n != nullptr && n->Parent != nullptr; n = n->Parent)
+        relative = QFile::decodeName(QByteArray::fromStdString(HostFileName(n->Name))) + "/" + relative;
+    const QString path = folder + "/" + relative;
     // Only what was written: a file passed over has no copy to hand on.
     if (QFileInfo::exists(path)) urls << QUrl::fromLocalFile(path);
   }
@@ -388,8 +441,10 @@ void TFileBrowserForm::OpenNode(const TDirTreeNode& Node) {
 }
 
 QString TFileBrowserForm::PropertiesText(const TDirTreeNode& Node) {
-  const std::string shortName = image_.ShortName(Node);
-  const std::vector<uint16_t> clusters = image_.Clusters(Node);
+  const TDeletedEntry* deleted = model_->DeletedEntryOf(&Node);
+  const std::string shortName = deleted != nullptr ? deleted->ShortName : image_.ShortName(Node);
+  // A deleted entry keeps no chain: its clusters are those recovery would take.
+  const std::vector<uint16_t> clusters = deleted != nullptr ? std::vector<uint16_t>() : image_.Clusters(Node);
   QStringList lines;
   lines << T("路径: ") + FromGbk(NodePath(Node, '\\'));
   lines << T("名称: ") + TDirTreeModel::DisplayName(Node);
@@ -408,6 +463,11 @@ QString TFileBrowserForm::PropertiesText(const TDirTreeNode& Node) {
   lines << T("属性: ") + AttributeWords(Node.Attr);
   lines << T("簇: ") + (clusters.empty() ? T("无") : ClusterRuns(clusters) + T(" (共 %1 个)").arg(clusters.size()));
   if (const uint32_t bad = model_->BadSectorsOf(&Node)) lines << T("坏扇区: %1").arg(bad);
+  if (deleted != nullptr) {
+    lines << TDirTreeModel::RecoverabilityText(deleted->State);
+    lines << T("首簇: %1, 所需 %2 簇, 其中空闲 %3 簇").arg(Node.FirstCluster).arg(deleted->Clusters).arg(deleted->FreeClusters);
+    return lines.join('\n');
+  }
   const std::vector<std::string> digests = image_.Digests(Node);
   const std::vector<TDigestKind> kinds = AllDigestKinds();
   for (size_t i = 0; i < digests.size() && i < kinds.size(); ++i)
@@ -527,8 +587,10 @@ void TFileBrowserForm::Layout() {
   const int h = height();
   int y = BarHeight + Margin / 2;
   OnlyDamagedBox->adjustSize();
+  ShowDeletedBox->adjustSize();
   OnlyDamagedBox->move(w - Margin - OnlyDamagedBox->width(), y + (RowHeight - OnlyDamagedBox->height()) / 2);
-  FilterEdit->setGeometry(Margin, y, OnlyDamagedBox->x() - 2 * Margin, RowHeight);
+  ShowDeletedBox->move(OnlyDamagedBox->x() - Margin - ShowDeletedBox->width(), OnlyDamagedBox->y());
+  FilterEdit->setGeometry(Margin, y, ShowDeletedBox->x() - 2 * Margin, RowHeight);
   y += RowHeight + Margin / 2;
   const int statusTop = h - Margin - 16;
   const int buttonsTop = statusTop - Margin / 2 - ButtonHeight;

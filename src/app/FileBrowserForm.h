@@ -72,6 +72,8 @@ class TFileBrowserForm : public QWidget {
   // Files and folders of the host added into Folder (nullptr: the root).
   void AddFiles(const TDirTreeNode* Folder, const QList<QUrl>& Urls);
   void ApplyFilter();
+  // Deleted entries shown among the live ones, greyed, or not.
+  void ShowDeleted(bool Show);
 
   // The main window's hooks: whether a transfer holds the window (then nothing here runs), a log
   // line for the main window, and the image changed here (the main window loads it again).
@@ -91,6 +93,7 @@ class TFileBrowserForm : public QWidget {
   TkvForm* kvForm1;
   QLineEdit* FilterEdit;
   QCheckBox* OnlyDamagedBox;
+  QCheckBox* ShowDeletedBox;
   TDirTreeView* Tree;
   TkvButton* ButtonExtract;
   TkvButton* ButtonProperties;
@@ -115,6 +118,11 @@ class TFileBrowserForm : public QWidget {
   void ExpandPaths(const QStringList& Paths);
   void PlaceBesideOwner();
   QString PrivateFolder();
+  // Live and deleted nodes of a selection apart; the deleted ones that are overwritten told and left out.
+  void SplitSelection(const std::vector<const TDirTreeNode*>& Nodes, std::vector<const TDirTreeNode*>& Live,
+                      std::vector<const TDirTreeNode*>& Deleted);
+  // Extracts the live nodes and recovers the deleted ones into folder; the reports summed.
+  TExtractReport TakeOut(const std::vector<const TDirTreeNode*>& Nodes, const QString& Folder);
 
   TFileChoosers choosers_;
   TBrowserImage image_;

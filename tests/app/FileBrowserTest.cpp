@@ -403,6 +403,44 @@ TEST_F(FileBrowserTest, ChangesTheDiskAllOrNothingAndShowsItAgain) {
   EXPECT_FALSE(browser->ButtonNewFolder->isEnabled());
 }
 
+TEST_F(FileBrowserTest, ShowsDeletedEntriesGreyedAndRecoversThem) {
+  const std::string image = Image(SmallDisk().bytes);
+  ASSERT_EQ(RunCommand({DRAVIK_CLI, "delete", image, "\\DOCS\\Meeting notes.txt"}).exitCode, 0);
+  ASSERT_EQ(RunCommand({DRAVIK_CLI, "delete", image, "\\README.TXT"}).exitCode, 0);
+  auto form = Window(Q(image));
+  TFileBrowserForm* browser = form->FileBrowser();
+  const TDirTreeModel& model = *browser->Model();
+  EXPECT_EQ(RowNames(model), QStringList{"DOCS"}) << "deleted entries only on request";
+
+  browser->ShowDeletedBox->setChecked(true);
+  EXPECT_EQ(RowNames(model), (QStringList{"DOCS", "_EADME.TXT"}));
+  const QModelIndex readme = Row(model, "_EADME.TXT");
+  EXPECT_EQ(readme.data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+  EXPECT_TRUE(readme.data(Qt::ToolTipRole).toString().contains(T("已删除, 可恢复")));
+  const QModelIndex notes = Row(model, "Meeting notes.txt", Row(model, "DOCS"));
+  ASSERT_TRUE(notes.isValid()) << RowNames(model, Row(model, "DOCS")).join(',').toStdString();
+  EXPECT_EQ(model.parent(notes), Row(model, "DOCS"));
+
+  // Taken out as recovery takes them: the size's bytes from the first cluster on, below their folders.
+  Select(*browser, {readme, notes});
+  EXPECT_FALSE(browser->ButtonDelete->isEnabled()) << "a deleted entry is not deleted again";
+  folderAnswer_ = Q(dir_ / "back");
+  browser->ExtractSelected();
+  EXPECT_EQ(testing::ReadFile(dir_ / "back/_EADME.TXT").size(), 14u);
+  EXPECT_EQ(testing::ReadFile(dir_ / "back/DOCS/Meeting notes.txt"), std::vector<uint8_t>(700, 'n'));
+  const QList<QUrl> copies = browser->ExtractedCopies({model.NodeAt(notes)});
+  ASSERT_EQ(copies.size(), 1);
+  EXPECT_TRUE(copies.first().toLocalFile().endsWith("/DOCS/Meeting notes.txt"));
+  EXPECT_TRUE(browser->PropertiesText(*model.NodeAt(notes)).contains(T("已删除, 可恢复")));
+
+  // The filter finds deleted entries too; hidden again, they are gone from the tree.
+  browser->FilterEdit->setText("eadme");
+  EXPECT_EQ(RowNames(model), QStringList{"_EADME.TXT"});
+  browser->FilterEdit->clear();
+  browser->ShowDeletedBox->setChecked(false);
+  EXPECT_EQ(RowNames(model), QStringList{"DOCS"});
+}
+
 TEST_F(FileBrowserTest, NothingRunsWhileATransferHoldsTheWindow) {
   const std::string image = Image(SmallDisk().bytes);
   auto form = Window(Q(image));
