@@ -30,8 +30,10 @@ configure_and_build build
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel 2 </dev/null
 
 if command -v xvfb-run >/dev/null; then
-  stage "the skin in a real X window (Xvfb)"
+  stage "the skin and the file browser in a real X window (Xvfb)"
   xvfb-run -a env QT_QPA_PLATFORM=xcb TMPDIR="$PWD/build/test-tmp" build/tests/test_skin </dev/null
+  xvfb-run -a env QT_QPA_PLATFORM=xcb TZ=UTC LC_ALL=C.UTF-8 TMPDIR="$PWD/build/test-tmp" \
+    build/tests/test_app --gtest_filter='FileBrowserTest.*' </dev/null
 fi
 
 stage "the Debian package (CPack) and lintian"

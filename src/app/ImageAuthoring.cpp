@@ -46,51 +46,49 @@ std::string MakeNewImage(const std::string& path, uint16_t sizeKb, const std::st
   return CreateImageFile(path, MakeBlankImage(*format, labelBytes, NewVolumeSerial()), replace);
 }
 
-TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::string>& sources,
-                       const std::function<bool(const std::string& damage)>& confirmDamage) {
-  TAddToImage result;
+std::string ChangeImageFile(const std::string& imagePath, const std::function<std::string(TVolume& volume)>& edit,
+                            const std::function<bool(const std::string& damage)>& confirmDamage) {
   TVolume volume;
   TFileId loaded;
   // Held from reading the image to putting the new one in its place, but not while the user
   // thinks about a damaged image: a change from elsewhere meanwhile need not wait for the answer.
   std::optional<TImageLock> lock(std::in_place, imagePath);
-  if (const std::string refusal = LoadImageForChange(imagePath, false, volume, loaded); !refusal.empty()) {
+  if (std::string refusal = LoadImageForChange(imagePath, false, volume, loaded); !refusal.empty()) {
     lock.reset();
     // What only force lets through is damage, which the user may accept; any other refusal stands.
-    if (!LoadImageForChange(imagePath, true, volume, loaded).empty()) {
-      result.Error = refusal;
-      return result;
-    }
-    if (!confirmDamage || !confirmDamage(refusal)) {
-      result.Error = refusal;
-      return result;
-    }
+    if (!LoadImageForChange(imagePath, true, volume, loaded).empty() || !confirmDamage || !confirmDamage(refusal))
+      return refusal;
     lock.emplace(imagePath);
-    if (std::string error = LoadImageForChange(imagePath, true, volume, loaded); !error.empty()) {
-      result.Error = error;
-      return result;
-    }
+    if (std::string error = LoadImageForChange(imagePath, true, volume, loaded); !error.empty()) return error;
   }
-  // Every source is read and added in memory first, all in one change: one that fails, or two that
-  // name one entry, leave the file untouched.
-  std::vector<TSourceEntry> read(sources.size());
+  if (std::string error = edit(volume); !error.empty()) return error;
+  return CommitImageChange(imagePath, volume, loaded);
+}
+
+TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::string>& sources,
+                       const std::function<bool(const std::string& damage)>& confirmDamage,
+                       const std::string& folderPath) {
+  TAddToImage result;
   std::vector<TAddedSource> added;
-  uint64_t readBytes = 0;
-  const uint64_t free = FreeBytes(volume);
-  for (size_t i = 0; i < sources.size(); ++i) {
-    std::string error;
-    if (!ReadSource(sources[i], free - std::min(readBytes, free), imagePath, read[i], error)) {
-      result.Error = error;
-      return result;
-    }
-    added.push_back(Summary(read[i]));
-    readBytes += added.back().Bytes;
-  }
-  if (std::string error = AddSources(volume, "", read, false); !error.empty()) {
-    result.Error = (sources.size() == 1 ? sources.front() + ": " : std::string()) + error;
-    return result;
-  }
-  result.Error = CommitImageChange(imagePath, volume, loaded);
+  result.Error = ChangeImageFile(
+      imagePath,
+      [&](TVolume& volume) {
+        // Every source is read and added in memory first, all in one change: one that fails, or
+        // two that name one entry, leave the file untouched.
+        std::vector<TSourceEntry> read(sources.size());
+        uint64_t readBytes = 0;
+        const uint64_t free = FreeBytes(volume);
+        for (size_t i = 0; i < sources.size(); ++i) {
+          std::string error;
+          if (!ReadSource(sources[i], free - std::min(readBytes, free), imagePath, read[i], error)) return error;
+          added.push_back(Summary(read[i]));
+          readBytes += added.back().Bytes;
+        }
+        if (std::string error = AddSources(volume, folderPath, read, false); !error.empty())
+          return (sources.size() == 1 ? sources.front() + ": " : std::string()) + error;
+        return std::string();
+      },
+      confirmDamage);
   if (result.Error.empty()) result.Added = std::move(added);
   return result;
 }

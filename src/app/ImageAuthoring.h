@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "author/Volume.h"
+
 namespace dravik {
 
 // Writes a blank image of the size (in KB, one of DiskFormats) at path, with a new volume serial
@@ -29,10 +31,18 @@ struct TAddToImage {
   std::vector<TAddedSource> Added;
 };
 
-// Adds the files and folders at sources (host paths) into the root of the raw image at imagePath,
-// all or nothing. A damaged image is changed only when confirmDamage, given the damage in one line,
-// says so (an image refused for any other reason is not asked about).
+// Adds the files and folders at sources (host paths) into the folder at folderPath (UTF-8 parts
+// joined by "\", "" the root) of the raw image at imagePath, all or nothing. A damaged image is
+// changed only when confirmDamage, given the damage in one line, says so (an image refused for any
+// other reason is not asked about).
 TAddToImage AddToImage(const std::string& imagePath, const std::vector<std::string>& sources,
-                       const std::function<bool(const std::string& damage)>& confirmDamage);
+                       const std::function<bool(const std::string& damage)>& confirmDamage,
+                       const std::string& folderPath = {});
+
+// One change of the raw image at imagePath: read whole and checked under the image's lock, edit
+// made in memory (its error text ends the change), the new image put in place. The lock is not
+// held while confirmDamage asks about a damaged image. Empty on success.
+std::string ChangeImageFile(const std::string& imagePath, const std::function<std::string(TVolume& volume)>& edit,
+                            const std::function<bool(const std::string& damage)>& confirmDamage);
 
 }  // namespace dravik

@@ -3,9 +3,8 @@
 // cell telling what of the open image it holds.
 #include <QFile>
 #include <QFileInfo>
-#include <QMouseEvent>
-#include <QTextBlock>
 
+#include "app/LogDoubleClick.h"
 #include "app/SectorMapForm.h"
 #include "app/Unit1.h"
 #include "platform/GbkText.h"
@@ -56,30 +55,6 @@ QString OwnerOf(const TFloppyImg& image, const SectorStates& states, uint32_t se
       if (sector >= run.First && sector - run.First < run.Count) return AreaName(group);
   return {};
 }
-
-// Calls back with the text of the log line that was double-clicked.
-class TLogDoubleClick : public QObject {
- public:
-  TLogDoubleClick(QPlainTextEdit* log, std::function<void(const QString&)> onLine)
-      : QObject(log), log_(log), viewport_(log->viewport()), onLine_(std::move(onLine)) {
-    viewport_->installEventFilter(this);
-  }
-
- protected:
-  // Events reach the filter while the log is being destroyed too: only a double click uses it.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == viewport_) {
-      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-      onLine_(log_->cursorForPosition(at).block().text());
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QPlainTextEdit* log_;
-  QObject* viewport_;
-  std::function<void(const QString&)> onLine_;
-};
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 // legend with the count of each state, and a close button. It opens beside its owner.
 #include "app/SectorMapForm.h"
 
-#include <QScreen>
 #include <algorithm>
 
+#include "app/WindowPlacement.h"
 #include "skin/SkinFont.h"
 
 namespace dravik {
@@ -17,7 +17,6 @@ constexpr int LineHeight = 18;
 constexpr int SwatchSize = 11;
 constexpr int AxisHeight = 14;
 constexpr int AxisLabelRoom = 8;  // pixels per digit and a little more, so that labels never touch
-constexpr int OwnerGap = 8;       // between the owner window and this one
 constexpr TColor FaceColor = 0xDFDFDF;
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -125,25 +124,7 @@ void TSectorMapForm::ShowMap(const SectorStates& States, const TGridGeometry& Ge
 }
 
 void TSectorMapForm::PlaceBesideOwner() {
-  const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-  if (owner == nullptr) return;
-  const QRect beside = owner->frameGeometry();
-  const QScreen* screen = owner->screen();
-  const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
-  const QSize size = frameGeometry().size();
-  const int right = beside.right() + 1 + OwnerGap;
-  const int left = beside.left() - OwnerGap - size.width();
-  QPoint at(right, beside.top());
-  if (room.isValid()) {
-    // Right of the owner where it fits, else left of it; on a screen too small for either, on the
-    // side with more room, pushed in from the screen's edge over a part of the owner.
-    const bool rightFits = right + size.width() <= room.right() + 1;
-    const bool leftFits = left >= room.left();
-    if (!rightFits && (leftFits || beside.left() - room.left() > room.right() - beside.right())) at.setX(left);
-    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
-  }
-  move(at);
+  PlaceBeside(*this, parentWidget() != nullptr ? parentWidget()->window() : nullptr);
 }
 
 void TSectorMapForm::LayOutAxis() {

@@ -21,6 +21,7 @@
 #include "platform/SameFile.h"
 #include "app/DocumentationUrl.h"
 #include "app/ExtractLog.h"
+#include "app/FileBrowserForm.h"
 #include "app/FloppyTransfers.h"
 #include "rescue/DamageReport.h"
 #include "rescue/DamageVolume.h"
@@ -148,6 +149,7 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
 
   SetUpSectorMap();
   SetUpAuthoring();
+  SetUpFileBrowser();
   FormCreate(Arguments);
 }
 
@@ -179,6 +181,7 @@ void TForm1::OpenImage(const QString& Path) {
     AddLine(FromGbk(line));
   });
   if (LoadResult > LoadedRaw) ImagePath = QFile::decodeName(QByteArray::fromStdString(imagePath));
+  FollowImage();
 }
 
 void TForm1::ShowDiskInfo() {
@@ -212,6 +215,8 @@ void TForm1::SetTransferRunning(bool Running) {
   for (TkvButton* button : {ButtonLoadImg, ButtonLoadDisk, ButtonExtract, ButtonWriteDisk, ButtonSaveImg})
     button->setEnabled(!Running);
   ButtonNewImg->setEnabled(!Running);
+  ButtonBrowser->setEnabled(!Running);
+  if (fileBrowser_ != nullptr) fileBrowser_->setEnabled(!Running);
   setAcceptDrops(!Running);
 }
 
@@ -250,6 +255,7 @@ void TForm1::ButtonLoadDiskClick() {
     FloppyImg1.ImageHandle = NoHandle;
     TransferStates = floppy.States;
     LogReadEnd(floppy.States);
+    FollowImage(floppy.States);
   } else if (floppy.AnotherDisk) {
     AddLine(T("驱动器中的软盘不是上次读取的那张，没有重读任何扇区"));
   } else if (floppy.Unconfirmed) {

@@ -24,6 +24,7 @@
 
 namespace dravik {
 
+class TFileBrowserForm;
 class TSectorMapForm;
 
 class TForm1 : public QWidget {
@@ -60,6 +61,10 @@ class TForm1 : public QWidget {
   SectorStates TransferStates;
   TSectorMapForm* SectorMapForm() const { return sectorMap_; }
 
+  // "文件浏览": the files of the image in their own window, which follows every image loaded here.
+  void ShowFileBrowser();
+  TFileBrowserForm* FileBrowser() const { return fileBrowser_; }
+
   // The window's state, read by tests.
   QString ImagePath;
   int LoadResult = 0;
@@ -83,6 +88,7 @@ class TForm1 : public QWidget {
   TkvButton* ButtonSaveImg;
   QToolButton* ButtonSectorMap;
   QToolButton* ButtonNewImg;
+  QToolButton* ButtonBrowser;
   QPlainTextEdit* MemoHelp;
   TFloppyImg FloppyImg1;
 
@@ -106,6 +112,13 @@ class TForm1 : public QWidget {
   void SetUpSectorMap();
   // The new-image control beside the sector map's, and its shortcut.
   void SetUpAuthoring();
+  // The file browser's small control beside the new-image one, its shortcut, and the log's
+  // double click on the "Loaded..." line.
+  void SetUpFileBrowser();
+  // After an image was loaded (or none is): the browser, when open, shows what is loaded now, with
+  // the states of the read that made it (else the map beside it).
+  void FollowImage(const SectorStates& ReadStates = {});
+  void ShowInBrowser(const SectorStates& ReadStates);
   // Whether dropped files can be added to the open image: a raw image file, not a drive.
   bool CanAddToImage() const;
   // After a drop on an open image (once the drop is over): add the files, open the last as an
@@ -122,6 +135,7 @@ class TForm1 : public QWidget {
   int64_t stoppedAt_ = -1;        // the sector whose failure ended the last transfer
   uint32_t sectorsNotRead_ = 0;   // left by the last read, for the offer to read them again
   TSectorMapForm* sectorMap_ = nullptr;
+  TFileBrowserForm* fileBrowser_ = nullptr;
   uint32_t linesUnseen_ = 0;      // log lines added since the window last processed its messages
 };
 
