@@ -2,6 +2,8 @@
 // chain, digests read from the open image, and the damage a sector map finds in it.
 #include "catalog/DfxmlTree.h"
 
+#include <algorithm>
+
 #include "catalog/ContentDigests.h"
 #include "fat/ExtractPlan.h"
 #include "fat/Listing.h"
@@ -54,6 +56,44 @@ std::vector<TDfxmlFile> LiveFileObjects(const TFloppyImg& image, THandle file, c
     }
     files.push_back(std::move(record));
   });
+  return files;
+}
+
+std::vector<TDfxmlFile> DeletedFileObjects(const TDeletedTree& tree, const uint8_t* imageBytes, size_t size,
+                                           const std::vector<TDigestKind>& kinds) {
+  std::vector<TDfxmlFile> files;
+  for (const TDeletedEntry& entry : tree.Entries) {
+    const TDirTreeNode& n = *entry.Node;
+    TDfxmlFile record;
+    std::string path = ShownPath(n, '/');
+    if (!path.empty()) path.erase(0, 1);
+    record.Path = GbkToUtf8(path);
+    record.Folder = n.IsFolder();
+    record.Size = record.Folder ? 0 : static_cast<uint32_t>(n.Size);
+    record.Attr = n.Attr;
+    record.WriteStamp = n.WriteStamp;
+    record.CreateStamp = n.CreateStamp;
+    record.AccessStamp = n.AccessStamp;
+    record.FirstCluster = n.FirstCluster;
+    // Nothing is known of an overwritten file's bytes: it has no runs and no digests.
+    if (!record.Folder && entry.State != TRecoverability::Overwritten) {
+      TDigester digester(kinds);
+      uint64_t fileOffset = 0;
+      for (const TByteRun& run : entry.RunsSkippingAllocated) {
+        if (run.Offset >= size) break;
+        const uint64_t length = std::min<uint64_t>(run.Length, size - run.Offset);
+        if (!record.Runs.empty() && record.Runs.back().ImageOffset + record.Runs.back().Length == run.Offset)
+          record.Runs.back().Length += length;
+        else
+          record.Runs.push_back({fileOffset, run.Offset, length});
+        digester.Update(imageBytes + run.Offset, static_cast<size_t>(length));
+        fileOffset += length;
+      }
+      record.DigestKinds = kinds;
+      record.Digests = digester.Finish();
+    }
+    files.push_back(std::move(record));
+  }
   return files;
 }
 

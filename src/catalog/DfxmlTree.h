@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "catalog/DeletedEntries.h"
 #include "catalog/Dfxml.h"
 #include "fat/DirTreeNode.h"
 #include "platform/FileHandle.h"
@@ -21,5 +22,11 @@ std::vector<TDfxmlRun> FileRuns(const TFloppyImg& image, const TDirTreeNode& fil
 // per node when a map was read (nullptr: none was).
 std::vector<TDfxmlFile> LiveFileObjects(const TFloppyImg& image, THandle file, const std::vector<TDigestKind>& kinds,
                                         const std::unordered_map<const TDirTreeNode*, uint32_t>* damaged);
+
+// One record per deleted entry of tree, in its order: the path below the folders that held it,
+// the stamps its entry keeps, and the byte runs and digests of what recovery would take (clusters
+// of live files stepped over, as The Sleuth Kit reads a deleted file), from the image's bytes.
+std::vector<TDfxmlFile> DeletedFileObjects(const TDeletedTree& tree, const uint8_t* imageBytes, size_t size,
+                                           const std::vector<TDigestKind>& kinds);
 
 }  // namespace dravik

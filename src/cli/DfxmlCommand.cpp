@@ -11,6 +11,7 @@
 #include "catalog/Dfxml.h"
 #include "catalog/DfxmlTree.h"
 #include "cli/CliOutput.h"
+#include "fat/FatChain.h"
 #include "cli/ImageLoad.h"
 #include "platform/FileReplace.h"
 #include "platform/GbkText.h"
@@ -102,8 +103,15 @@ int CommandDfxml(TFloppyImg& image, const std::string& path, const std::string& 
     volume.ClusterCount = (layout.VolumeBytes - layout.DataOffset) / layout.ClusterBytes;
   volume.Label = FieldText(image.Boot.VolumeLabel, sizeof image.Boot.VolumeLabel);
   volume.FileSystemType = FieldText(image.Boot.FileSystemType, sizeof image.Boot.FileSystemType);
-  const std::vector<TDfxmlFile> files =
+  std::vector<TDfxmlFile> files =
       LiveFileObjects(image, image.ImageHandle, AllDigestKinds(), map.empty() ? nullptr : &damaged);
+  // The deleted entries after the live ones, from the bytes that the volume's clusters can reach.
+  const int64_t reach = static_cast<int64_t>(std::max(image.DataOffset, 0)) +
+                        static_cast<int64_t>(LastChainCluster) * image.ClusterBytes;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(std::min(HandleSize(image.ImageHandle), reach), 0)));
+  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
+  const TDeletedTree deleted = FindDeletedEntries(image, bytes.data(), bytes.size());
+  AppendUnallocated(files, DeletedFileObjects(deleted, bytes.data(), bytes.size(), AllDigestKinds()));
   const std::string xml = DfxmlDocument(DRAVIK_VERSION, source, volume, files, ownElements);
   if (output.empty()) {
     TCliOutput::Utf8(xml);

@@ -85,6 +85,10 @@ class DfxmlTest : public ::testing::Test {
     Copy("/EXACT.BIN", 1024);
     Run({"mdel", "-i", image_, "::/gap.bin"});
     Copy("/Docs/fragmented.dat", 9000);
+    // A deleted file whose clusters are still free, and one in a folder.
+    Copy("/later.txt", 2000);
+    Copy("/Docs/Deeper/Old report.doc", 1200);
+    Run({"mdel", "-i", image_, "::/later.txt", "::/Docs/Deeper/Old report.doc"});
   }
 
   void Run(const std::vector<std::string>& argv) {
@@ -135,6 +139,32 @@ TEST_F(DfxmlTest, EqualsFiwalkInSizesRunsAndDigestsOfEveryLiveFile) {
   }
   EXPECT_EQ(compared, 5u);
   EXPECT_EQ(mine.at("DOCS/FRAGMENTED.DAT").runs.size(), 2u) << "the fixture should fragment this file";
+}
+
+TEST_F(DfxmlTest, GivesDeletedFilesAsFiwalkDoes) {
+  const testing::TCommandResult ours = RunCommand({DRAVIK_CLI, "dfxml", image_});
+  ASSERT_EQ(ours.exitCode, 0) << ours.err;
+  const std::string fiwalkXml = dir_ / "fiwalk.xml";
+  Run({"fiwalk", "-X", fiwalkXml, image_});
+  const std::vector<uint8_t> fiwalkBytes = testing::ReadFile(fiwalkXml);
+  const std::map<std::string, TObject> mine = ByUpperName(FileObjects(ours.out));
+  const std::map<std::string, TObject> theirs =
+      ByUpperName(FileObjects(std::string(fiwalkBytes.begin(), fiwalkBytes.end())));
+  // The Sleuth Kit names a deleted file by its long name, or its 8.3 name with "_" for the lost
+  // first letter, as we do where no long name tells it.
+  for (const char* name : {"_ATER.TXT", "DOCS/DEEPER/OLD REPORT.DOC"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(theirs.count(name)) << "fiwalk lists it";
+    ASSERT_TRUE(mine.count(name)) << ours.out.substr(0, 2000);
+    const TObject& expected = theirs.at(name);
+    const TObject& o = mine.at(name);
+    EXPECT_FALSE(expected.alloc);
+    EXPECT_FALSE(o.alloc);
+    EXPECT_EQ(o.size, expected.size);
+    EXPECT_EQ(o.runs, expected.runs);
+    EXPECT_EQ(o.digests.at("md5"), expected.digests.at("md5"));
+  }
+  EXPECT_NE(ours.out.find("<allocated_only>0</allocated_only>"), std::string::npos);
 }
 
 TEST_F(DfxmlTest, IsWellFormedAndWrittenAsANewFile) {
