@@ -150,6 +150,7 @@ TForm1::TForm1(const QStringList& Arguments, TFileChoosers Choosers, TAssociatio
   SetUpSectorMap();
   SetUpAuthoring();
   SetUpFileBrowser();
+  SetUpImageInfo();
   FormCreate(Arguments);
 }
 
@@ -216,6 +217,7 @@ void TForm1::SetTransferRunning(bool Running) {
     button->setEnabled(!Running);
   ButtonNewImg->setEnabled(!Running);
   ButtonBrowser->setEnabled(!Running);
+  ButtonImageInfo->setEnabled(!Running);
   if (fileBrowser_ != nullptr) fileBrowser_->setEnabled(!Running);
   setAcceptDrops(!Running);
 }

@@ -64,6 +64,9 @@ class TForm1 : public QWidget {
   // "文件浏览": the files of the image in their own window, which follows every image loaded here.
   void ShowFileBrowser();
   TFileBrowserForm* FileBrowser() const { return fileBrowser_; }
+  // "文件信息": the image's digests and counts of files, deleted entries and damaged files; the
+  // deleted entries listed in the log when asked.
+  void ShowImageInfo();
 
   // The window's state, read by tests.
   QString ImagePath;
@@ -89,6 +92,7 @@ class TForm1 : public QWidget {
   QToolButton* ButtonSectorMap;
   QToolButton* ButtonNewImg;
   QToolButton* ButtonBrowser;
+  QToolButton* ButtonImageInfo;
   QPlainTextEdit* MemoHelp;
   TFloppyImg FloppyImg1;
 
@@ -115,6 +119,8 @@ class TForm1 : public QWidget {
   // The file browser's small control beside the new-image one, its shortcut, and the log's
   // double click on the "Loaded..." line.
   void SetUpFileBrowser();
+  // The image information's small control beside the file browser's, and its shortcut.
+  void SetUpImageInfo();
   // After an image was loaded (or none is): the browser, when open, shows what is loaded now, with
   // the states of the read that made it (else the map beside it).
   void FollowImage(const SectorStates& ReadStates = {});

@@ -1,0 +1,60 @@
+// The main window's "文件信息" for real (offscreen): the image's digests beside sha256sum and md5sum,
+// the counts of files, folders, deleted entries and damaged files, and the deleted entries listed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "TestSupport.h"
+#include "app/DialogAnswer.h"
+#include "app/Unit1.h"
+#include "fixtures/Fat12Builder.h"
+#include "rescue/Mapfile.h"
+
+namespace dravik {
+namespace {
+
+using fixtures::TEntry;
+using fixtures::TFat12Builder;
+using testing::RunCommand;
+using testing::TScratchDir;
+
+QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TEntry Entry(const char* shortName, uint8_t attr = 0x20) {
+  TEntry entry;
+  entry.shortName = shortName;
+  entry.attr = attr;
+  return entry;
+}
+
+TEST(ImageInfoTest, TellsDigestsAndCountsAndListsTheDeletedEntries) {
+  TScratchDir dir;
+  TFat12Builder disk;
+  disk.AddFile(TFat12Builder::RootDir, Entry("KEEP    TXT"), "kept");
+  const int docs = disk.AddDir(TFat12Builder::RootDir, Entry("DOCS       ", 0x10));
+  const uint16_t hit = disk.AddFile(docs, Entry("HIT     BIN"), std::string(600, 'h'));
+  disk.AddFile(docs, Entry("GONE    TXT"), std::string(100, 'g'));
+  const std::string image = dir / "disk.img";
+  disk.WriteTo(image);
+  ASSERT_EQ(RunCommand({DRAVIK_CLI, "delete", image, "\\DOCS\\GONE.TXT"}).exitCode, 0);
+  SectorStates states(2880, SectorState::Good);
+  states[33 + hit - 2] = SectorState::Bad;
+  std::string error;
+  ASSERT_TRUE(WriteMapfile(MapPathFor(image), states, error)) << error;
+
+  TForm1 form({QString::fromStdString(image)}, TFileChoosers{},
+              TAssociationFolders{QString::fromStdString(dir / "data"), QString::fromStdString(dir / "config")});
+  TDialogAnswer seen;
+  AnswerNextDialog("列出已删除", &seen);
+  form.ShowImageInfo();
+  const std::string sha256 = RunCommand({"sha256sum", image}).out.substr(0, 64);
+  const std::string md5 = RunCommand({"md5sum", image}).out.substr(0, 32);
+  EXPECT_TRUE(seen.text.contains("SHA-256: " + QString::fromStdString(sha256))) << seen.text.toStdString();
+  EXPECT_TRUE(seen.text.contains("MD5: " + QString::fromStdString(md5)));
+  for (const char* line : {"文件 2 个, 文件夹 1 个", "已删除 1 项, 其中可恢复 1 项", "受损文件 1 个"})
+    EXPECT_TRUE(seen.text.contains(T(line))) << line << "\n" << seen.text.toStdString();
+  EXPECT_EQ(form.Memo1->toPlainText().split('\n').last(), T("已删除: *\\DOCS\\_ONE.TXT  100  recoverable"));
+}
+
+}  // namespace
+}  // namespace dravik
