@@ -234,6 +234,15 @@ if [ "$(id -u)" -eq 0 ] && floppy=$(losetup -f --show "$scratch/floppy.img" 2>/d
   dd if=/dev/zero of="$floppy" bs=512 count=2880 status=none
   "${win_cli[@]}" write samples/sample-track.img >"$scratch/write.log" </dev/null
   same "write onto drive A" "$scratch/track-raw.img" "$floppy"
+  # A short medium, whose end Wine tells by reads alone: its absent sectors are not tried, as the
+  # Linux build finds them on the same device.
+  head -c 100000 samples/sample.img >"$scratch/floppy.img"
+  losetup -c "$floppy"
+  "${win_cli[@]}" read -o "$scratch/windows-short.img" >"$scratch/windows-short.log" 2>&1 </dev/null || true
+  TMPDIR=$scratch "$lin_cli" read --device "$floppy" -o "$scratch/linux-short.img" >"$scratch/linux-short.log" 2>&1 </dev/null || true
+  same "the map of a short medium in drive A" "$scratch/linux-short.img.map" "$scratch/windows-short.img.map"
+  same "the image of a short medium in drive A" "$scratch/linux-short.img" "$scratch/windows-short.img"
+  grep -q "2685 of 2880 sectors are not good: 0 bad, 2685 not tried" "$scratch/windows-short.log"
 else
   echo "no loop device (needs root and losetup): the raw device back-end is not tested" >&2
 fi
