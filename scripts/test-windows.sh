@@ -194,6 +194,69 @@ if [ "$(cat "$scratch/outside/target.txt")" != safe ] || [ "$(ls "$scratch/outsi
   exit 1
 fi
 
+# Each node passed over is told as the extraction passes over it, not once the run is done: with
+# the pipe on its stderr full, dravik-cli.exe stops at its first line, and by then the file that
+# follows the hostile name on the disk must not be written yet.
+hostile="$scratch/hostile.img"
+mkfs.fat -C -n HOSTILE "$hostile" 1440 >/dev/null
+printf 'outside' >"$scratch/outside.txt"
+printf 'later' >"$scratch/later.txt"
+mcopy -i "$hostile" "$scratch/outside.txt" "::/aqb long.txt"
+mcopy -i "$hostile" "$scratch/later.txt" "::/LATER.TXT"
+# The long name's "q" becomes "/" (the long name's checksum covers only the short name).
+python3 - "$hostile" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+root = 19 * 512
+at = data.find("aqb".encode("utf-16-le"), root, root + 14 * 512)
+assert at > 0, "no long name in the root folder"
+data[at + 2] = ord("/")
+open(sys.argv[1], "wb").write(data)
+PY
+mkfifo "$scratch/stderr"
+exec 3<>"$scratch/stderr"
+python3 -c 'import fcntl, os
+fcntl.fcntl(3, fcntl.F_SETFL, fcntl.fcntl(3, fcntl.F_GETFL) | os.O_NONBLOCK)
+try:
+    while True: os.write(3, b"\n" * 4096)
+except BlockingIOError:
+    pass'
+"${win_cli[@]}" extract "$hostile" "$scratch/hostile" >/dev/null 2>"$scratch/stderr" </dev/null 3>&- &
+extracting=$!
+blocked=
+for _ in $(seq 1200); do
+  if grep -qs pipe_write /proc/$extracting/task/*/wchan; then blocked=1; break; fi
+  kill -0 $extracting 2>/dev/null || break
+  sleep 0.1
+done
+told_late=
+[ -e "$scratch/hostile/LATER.TXT" ] && told_late=1
+exec 4<"$scratch/stderr" 3>&-
+cat <&4 >"$scratch/hostile.log" &
+reader=$!
+exec 4<&-
+wait $extracting || true
+wait $reader
+if [ -z "$blocked" ] || [ -n "$told_late" ] ||
+  ! grep -q '^dravik-cli: \\a/b long.txt: not extracted: its name would reach outside its folder$' "$scratch/hostile.log" ||
+  [ "$(cat "$scratch/hostile/LATER.TXT")" != later ]; then
+  echo "dravik-cli.exe extract did not tell the node it passed over before going on:" >&2
+  grep -v '^$' "$scratch/hostile.log" >&2
+  exit 1
+fi
+
+# A console of code page 936 is left so with --encoding gbk, whose bytes are for it, and switched
+# to UTF-8 (65001) for the default output. Wine gives a program a console on a terminal only.
+for encoding in utf-8 gbk; do
+  script -qec "WINEDEBUG=+relay $wine $win/src/dravik-cli.exe --encoding $encoding info samples/sample.img" /dev/null \
+    </dev/null >"$scratch/console-$encoding.log" 2>&1 || true
+done
+if ! grep -aq 'Call KERNEL32.SetConsoleOutputCP(0000fde9)' "$scratch/console-utf-8.log" ||
+  grep -aq 'Call KERNEL32.SetConsoleOutputCP' "$scratch/console-gbk.log"; then
+  echo "dravik-cli.exe switches the console's code page with --encoding gbk (or never with UTF-8 output)" >&2
+  exit 1
+fi
+
 echo "== the raw device back-end (\\\\.\\A:) on a loop device that Wine maps to drive A" >&2
 # Wine opens \\.\A: as the Linux device its dosdevices link "a::" names.
 cp samples/sample.img "$scratch/floppy.img"
@@ -208,6 +271,15 @@ if [ "$(id -u)" -eq 0 ] && floppy=$(losetup -f --show "$scratch/floppy.img" 2>/d
   dd if=/dev/zero of="$floppy" bs=512 count=2880 status=none
   "${win_cli[@]}" write samples/sample-track.img >"$scratch/write.log" </dev/null
   same "write onto drive A" "$scratch/track-raw.img" "$floppy"
+  # A short medium, whose end Wine tells by reads alone: its absent sectors are not tried, as the
+  # Linux build finds them on the same device.
+  head -c 100000 samples/sample.img >"$scratch/floppy.img"
+  losetup -c "$floppy"
+  "${win_cli[@]}" read -o "$scratch/windows-short.img" >"$scratch/windows-short.log" 2>&1 </dev/null || true
+  TMPDIR=$scratch "$lin_cli" read --device "$floppy" -o "$scratch/linux-short.img" >"$scratch/linux-short.log" 2>&1 </dev/null || true
+  same "the map of a short medium in drive A" "$scratch/linux-short.img.map" "$scratch/windows-short.img.map"
+  same "the image of a short medium in drive A" "$scratch/linux-short.img" "$scratch/windows-short.img"
+  grep -q "2685 of 2880 sectors are not good: 0 bad, 2685 not tried" "$scratch/windows-short.log"
 else
   echo "no loop device (needs root and losetup): the raw device back-end is not tested" >&2
 fi

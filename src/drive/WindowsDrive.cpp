@@ -13,8 +13,28 @@
 namespace dravik {
 
 namespace {
+// The place of a transfer given with the transfer itself: Wine refuses to move a device's file
+// pointer past its end, and a 32-bit pointer reaches only 2 GiB.
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(offset);
+  place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return place;
+}
+
+// Whether the sector is past the end of the medium: its read meets the end of the file, or
+// succeeds short of a whole sector.
+bool PastTheEnd(HANDLE device, uint64_t sector) {
+  uint8_t buffer[SectorSize];
+  DWORD moved = 0;
+  OVERLAPPED place = At(sector * SectorSize);
+  if (!ReadFile(device, buffer, SectorSize, &moved, &place)) return GetLastError() == ERROR_HANDLE_EOF;
+  return moved < SectorSize;
+}
+
 // Bytes on the medium behind an open device or file, 0 when the system cannot tell: the length
-// a disk device reports, else its geometry, else the size of a file standing for the drive.
+// a disk device reports, else its geometry, else the size of a file standing for the drive, else
+// the end that reads find.
 uint64_t MediumBytes(HANDLE device) {
   DWORD returned = 0;
   GET_LENGTH_INFORMATION length{};
@@ -28,9 +48,9 @@ uint64_t MediumBytes(HANDLE device) {
     return static_cast<uint64_t>(geometry.Cylinders.QuadPart) * geometry.TracksPerCylinder *
            geometry.SectorsPerTrack * geometry.BytesPerSector;
   LARGE_INTEGER size{};
-  if (GetFileType(device) == FILE_TYPE_DISK && GetFileSizeEx(device, &size) && size.QuadPart > 0)
-    return static_cast<uint64_t>(size.QuadPart);
-  return 0;
+  if (GetFileType(device) != FILE_TYPE_DISK) return 0;
+  if (GetFileSizeEx(device, &size) && size.QuadPart > 0) return static_cast<uint64_t>(size.QuadPart);
+  return MediumEndByReading(device);
 }
 
 std::string Failure(const std::string& what, DWORD error) {
@@ -38,6 +58,22 @@ std::string Failure(const std::string& what, DWORD error) {
   return what + ": " + WinErrorText(error) + " (Windows error " + std::to_string(error) + ")";
 }
 }  // namespace
+
+uint64_t MediumEndByReading(HANDLE device) {
+  // One read at the last sector there can be: a system that does not end reads there (Windows
+  // answers with an error) tells nothing this way, and nothing more is read.
+  uint64_t inside = 0;        // every sector below is not past the end
+  uint64_t past = UINT32_MAX;  // a sector past the end
+  if (!PastTheEnd(device, past)) return 0;
+  for (int probes = 0; probes < 32 && inside < past; ++probes) {
+    const uint64_t middle = inside + (past - inside) / 2;
+    if (PastTheEnd(device, middle))
+      past = middle;
+    else
+      inside = middle + 1;
+  }
+  return past * SectorSize;
+}
 
 TRawDeviceDrive::TRawDeviceDrive(std::string Path) : path_(std::move(Path)) {}
 
@@ -65,12 +101,16 @@ uint32_t TRawDeviceDrive::MediumSectors() const {
 TSectorStatus TRawDeviceDrive::Transfer(char /*Drive*/, uint32_t FirstSector, uint16_t Count, uint8_t* Buffer,
                                         bool IsRead) {
   if (device_ == INVALID_HANDLE_VALUE || Count == 0 || Count > ChunkSectors) return StatusNoResponse;
-  SetFilePointer(device_, static_cast<LONG>(FirstSector * SectorSize), nullptr, FILE_BEGIN);
+  OVERLAPPED place = At(static_cast<uint64_t>(FirstSector) * SectorSize);
   DWORD moved = 0;
   const DWORD length = static_cast<DWORD>(Count) * SectorSize;
-  const BOOL ok = IsRead ? ReadFile(device_, Buffer, length, &moved, nullptr)
-                         : WriteFile(device_, Buffer, length, &moved, nullptr);
-  if (!ok) return StatusFromWindowsError(GetLastError());
+  const BOOL ok = IsRead ? ReadFile(device_, Buffer, length, &moved, &place)
+                         : WriteFile(device_, Buffer, length, &moved, &place);
+  if (!ok) {
+    const DWORD error = GetLastError();
+    // The end of the medium: the sectors asked for are not there.
+    return error == ERROR_HANDLE_EOF ? StatusDataError : StatusFromWindowsError(error);
+  }
   // Success with fewer bytes is the end of the medium: those sectors are not there.
   return moved == length ? StatusOk : StatusDataError;
 }

@@ -10,6 +10,11 @@
 
 namespace dravik {
 
+// The bytes on the medium behind device as reads find its end: the first sector whose read
+// succeeds short of a whole sector. Wine on Linux ends reads of a block device so, and answers
+// none of the length and geometry requests; 0 when reads do not end so (Windows itself).
+uint64_t MediumEndByReading(HANDLE device);
+
 class TRawDeviceDrive : public TDriveBackend {
  public:
   // An empty path means the raw device of the drive letter given to Open.

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "drive/WindowsDrive.h"
+#include "platform/WidePath.h"
 
 namespace dravik {
 namespace {
@@ -54,6 +55,44 @@ TEST(RawDeviceDrive, ReadsAndWritesRunsAndMissesWhatIsNotThere) {
   EXPECT_FALSE(missing.Open('A', false));
   EXPECT_NE(missing.OpenFailure().find("missing.img: No such file or directory"), std::string::npos)
       << missing.OpenFailure();
+}
+
+// Where the system answers no length or geometry request for a device (Wine's block devices), the
+// end of the medium is where a read first comes back short of a whole sector.
+TEST(RawDeviceDrive, FindsTheEndOfTheMediumByReading) {
+  testing::TScratchDir dir;
+  for (const size_t bytes : {size_t{100000}, size_t{10 * SectorSize}, size_t{0}}) {
+    testing::WriteFile(dir / "medium.img", std::vector<uint8_t>(bytes, 0xEE));
+    HANDLE file = CreateFileW(WidePath(dir / "medium.img").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(MediumEndByReading(file), bytes / SectorSize * SectorSize) << bytes;
+    ::CloseHandle(file);
+  }
+}
+
+// Sectors past 2 GiB of a large device are read and written at their own place, not at the end
+// of the transfer before.
+TEST(RawDeviceDrive, TransfersPastTwoGibibytesAtTheirPlace) {
+  testing::TScratchDir dir;
+  constexpr uint32_t farSector = 4194305;  // its offset does not fit a signed 32-bit position
+  HANDLE file = CreateFileW(WidePath(dir / "large.img").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(farSector + 8) * SectorSize;
+  ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));  // sparse on most systems
+  ::CloseHandle(file);
+  TRawDeviceDrive drive(dir / "large.img");
+  ASSERT_TRUE(drive.Open('A', true)) << drive.OpenFailure();
+  std::vector<uint8_t> buffer(SectorSize, 0xAB);
+  EXPECT_EQ(drive.Transfer('A', farSector, 1, buffer.data(), false), StatusOk);
+  std::vector<uint8_t> back(SectorSize);
+  EXPECT_EQ(drive.Transfer('A', 1, 1, back.data(), true), StatusOk);
+  EXPECT_EQ(back, std::vector<uint8_t>(SectorSize, 0)) << "the far write landed near the start";
+  EXPECT_EQ(drive.Transfer('A', farSector, 1, back.data(), true), StatusOk);
+  EXPECT_EQ(back, buffer);
+  drive.Close();
 }
 
 }  // namespace
