@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/ImageLoad.h"
+#include "cli/ImdSave.h"
 #include "cli/TransferWatch.h"
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
@@ -289,7 +290,12 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
 
   std::string mapError = keeper.LastError();
   if (!options.output.empty()) {
-    if (std::string failure = CopyImageFile(diskImage, options.output); !failure.empty()) {
+    // OUT.imd keeps each sector's state in the image itself, beside the map written as ever.
+    const std::string failure = IsImdName(options.output)
+                                    ? SaveImdFile(diskImage, DeviceName(options), image.Boot, TArchiveFacts{},
+                                                  keeper.States(), options.output)
+                                    : CopyImageFile(diskImage, options.output);
+    if (!failure.empty()) {
       TCliOutput::Error(failure);
       return ExitFailed;
     }
