@@ -15,7 +15,7 @@ DRAVIK_PACKAGES=(
 # validators of its metadata, groff and man for the manual pages, bash-completion, and the MIME and
 # desktop databases; GNU ddrescue for mapfiles made and checked by its own tools.
 DRAVIK_TEST_PACKAGES=(dosfstools mtools gddrescue libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth xdg-utils libglib2.0-bin
-  lintian appstream desktop-file-utils groff-base man-db bash-completion shared-mime-info)
+  lintian appstream desktop-file-utils groff-base man-db bash-completion shared-mime-info libdsk-utils)
 
 # The Windows build: mingw-w64 for 64-bit and 32-bit Windows, GoogleTest's sources to build it with
 # that compiler, and Wine to run the result.

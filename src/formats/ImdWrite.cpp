@@ -65,8 +65,11 @@ bool WriteImdImage(const std::vector<uint8_t>& raw, const SectorStates& states, 
   }
   const size_t sectors = static_cast<size_t>(cylinders) * heads * spt;
   if (raw.size() != sectors * SectorBytes || (!states.empty() && states.size() != sectors)) {
-    error = "the image holds " + std::to_string(raw.size() / SectorBytes) + " sectors and its map " +
-            std::to_string(states.size()) + ", not the " + std::to_string(sectors) + " of its geometry";
+    error = raw.size() != sectors * SectorBytes
+                ? "the image holds " + std::to_string(raw.size()) + " bytes, not the " + std::to_string(sectors) +
+                      " sectors of its geometry"
+                : "its map describes " + std::to_string(states.size()) + " sectors, not the " +
+                      std::to_string(sectors) + " of its geometry";
     return false;
   }
   std::string date;
