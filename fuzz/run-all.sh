@@ -36,6 +36,7 @@ targets=(
   "FuzzLoadHeader $work/seeds/FuzzLoadHeader 65536"
   "FuzzNames $work/seeds/FuzzNames 512"
   "FuzzReadMapfile $work/seeds/FuzzReadMapfile 65536"
+  "FuzzLoadArchive $work/seeds/FuzzLoadArchive 65536"
   "FuzzVolumeEdit $work/seeds/FuzzVolumeEdit 65536"
   "FuzzBitmapLoad $work/seeds/FuzzBitmapLoad 65536"
   "FuzzBitmapEffects $resources 4096"
