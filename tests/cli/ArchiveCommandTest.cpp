@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,21 @@ TEST(ImdCommands, HostileFilesAreRefusedAndLeaveNoFile) {
     for (char c : temp) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     EXPECT_TRUE(testing::ReadFile(dir / ("~DiskImage~/" + upper + ".Im~")).empty()) << hostile.name;
   }
+}
+
+TEST(ImdCommands, AWorkingFolderTooSmallForTheDumpSaysSoAndLeavesNoPartOfIt) {
+  TScratchDir dir;
+  const std::string small = dir / "small";
+  testing::TSmallFileSystem fileSystem(small, "64k");
+  if (!fileSystem.Ready()) GTEST_SKIP() << "mounts a small file system, which needs root";
+  testing::WriteFile(dir / "hand.imd", fixtures::HandMadeImd().file);
+  const TCommandResult r = RunCommand({"env", "TMPDIR=" + small, Cli, "open", dir / "hand.imd"});
+  const bool left = testing::ReadFile(small + "/~DiskImage~/HAND.Im~").size() > 0 ||
+                    std::ifstream(small + "/~DiskImage~/HAND.Im~").good();
+  fileSystem.Unmount();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Contains(r.err, ": cannot convert it into " + small + "/~DiskImage~/HAND.Im~: No space left on device")) << r.err;
+  EXPECT_FALSE(left) << "a part of the conversion stayed";
 }
 
 TEST(ImdCommands, ReadSavesTheDiskAsImageDiskWithItsMapBeside) {

@@ -123,6 +123,42 @@ TEST(ImdImage, PcGeometriesAreTheFormatsOfDos) {
     EXPECT_EQ(IsPcFloppyGeometry(c.cylinders, c.heads, c.sectors), c.pc) << c.cylinders << "/" << c.heads << "/" << c.sectors;
 }
 
+TEST(ImdImage, LoadsIntoTheWorkingFolderWithItsStatesAndNeverOverItsOwnSource) {
+  TScratchDir dir;
+  const fixtures::THandMadeImd disk = fixtures::HandMadeImd();
+  testing::WriteFile(dir / "hand.imd", disk.file);
+  TFloppyImg image;
+  ASSERT_EQ(image.LoadImage(dir / "hand.imd"), LoadedArchiveImage);
+  CloseHandle(image.ImageHandle);
+  image.ImageHandle = NoHandle;
+  EXPECT_EQ(image.TempImagePath, image.WorkDir + "/HAND.Im~");
+  EXPECT_TRUE(testing::ReadFile(image.TempImagePath) == disk.raw);
+  EXPECT_TRUE(image.ArchiveStates == disk.states);
+  EXPECT_EQ(image.ArchiveFacts.Format, TArchiveFormat::Imd);
+  EXPECT_EQ(image.ArchiveFacts.BadSectors, 4u);
+  ASSERT_NE(image.Root, nullptr);
+  // The raw image it became carries no archive's states.
+  ASSERT_EQ(image.LoadImage(image.TempImagePath), LoadedRaw);
+  EXPECT_TRUE(image.ArchiveStates.empty());
+  EXPECT_EQ(image.ArchiveFacts.Format, TArchiveFormat::None);
+
+  // The opened file is the very file its conversion would be written to: X.IMD~ becomes X.Im~.
+  const std::string own = image.WorkDir + "/OWN.Im~";
+  testing::WriteFile(own, disk.file);
+  EXPECT_EQ(image.LoadImage(own), LoadNothing);
+  EXPECT_EQ(image.ImageHandle, FailedHandle);
+  EXPECT_TRUE(testing::ReadFile(own) == disk.file);
+  testing::RemoveFile(own);
+
+  // A file of the format that cannot be read says why, naming the format.
+  const fixtures::THostileImd hostile = fixtures::HostileImds().front();
+  testing::WriteFile(dir / hostile.name, hostile.bytes);
+  EXPECT_EQ(image.LoadImage(dir / hostile.name), LoadNothing);
+  EXPECT_EQ(image.ArchiveError.rfind("ImageDisk file: ", 0), 0u) << image.ArchiveError;
+  CloseHandle(image.ImageHandle);
+  image.ImageHandle = NoHandle;
+}
+
 // libdsk's dsktrans, the independent reader and writer of the format, over mtools-made disks.
 class ImdOracleTest : public ::testing::TestWithParam<const char*> {
  protected:
