@@ -85,9 +85,11 @@ done
 "$lin_cli" map "$scratch/windows.imd" >"$scratch/windows.txt" </dev/null
 "$lin_cli" map "$scratch/dravik.imd" >"$scratch/linux.txt" </dev/null
 same "map of the ImageDisk file dravik-cli.exe writes" "$scratch/linux.txt" "$scratch/windows.txt"
+# The sector never read is zeros in both: neither file holds anything of it.
 "$lin_cli" save "$scratch/windows.imd" "$scratch/windows.img" </dev/null
-same "the disk in the ImageDisk file dravik-cli.exe writes" "$scratch/archive.img" "$scratch/windows.img"
-rm -f "$scratch/windows.img"
+"$lin_cli" save "$scratch/dravik.imd" "$scratch/linux.img" </dev/null
+same "the disk in the ImageDisk file dravik-cli.exe writes" "$scratch/linux.img" "$scratch/windows.img"
+rm -f "$scratch/linux.img" "$scratch/windows.img"
 
 # Short names holding every GBK pair: code page 936 and iconv's GBK must name them alike.
 "$linux/tests/make_gbk_names" "$scratch/gbk.img"

@@ -291,10 +291,17 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
   std::string mapError = keeper.LastError();
   if (!options.output.empty()) {
     // OUT.imd keeps each sector's state in the image itself, beside the map written as ever.
-    const std::string failure = IsImdName(options.output)
-                                    ? SaveImdFile(diskImage, DeviceName(options), image.Boot, TArchiveFacts{},
-                                                  keeper.States(), options.output)
-                                    : CopyImageFile(diskImage, options.output);
+    std::string failure;
+    if (IsImdName(options.output)) {
+      int error = 0;
+      THandle read = OpenForReading(diskImage, &error);
+      failure = read <= 0 ? diskImage + ": " + std::strerror(error)
+                          : SaveImdFile(read, diskImage, DeviceName(options), image.Boot, TArchiveFacts{},
+                                        keeper.States(), options.output);
+      CloseHandle(read);
+    } else {
+      failure = CopyImageFile(diskImage, options.output);
+    }
     if (!failure.empty()) {
       TCliOutput::Error(failure);
       return ExitFailed;

@@ -47,10 +47,11 @@ bool StatesForImd(const TFloppyImg& image, const std::string& path, uint32_t sec
   return true;
 }
 
-std::string SaveImdFile(const std::string& sourceName, const std::string& shownSource, const TBootParams& boot,
-                        const TArchiveFacts& archive, const SectorStates& states, const std::string& out) {
+std::string SaveImdFile(THandle source, const std::string& sourceName, const std::string& shownSource,
+                        const TBootParams& boot, const TArchiveFacts& archive, const SectorStates& states,
+                        const std::string& out) {
   TArchiveFacts facts;
-  const int64_t size = FileSizeAt(sourceName);
+  const int64_t size = HandleSize(source);
   if (size <= 0 || static_cast<uint64_t>(size) > ArchiveDumpLimit || size % 512 != 0)
     return shownSource + ": not a floppy's sector dump that ImageDisk can hold";
   const uint32_t sectors = static_cast<uint32_t>(size / 512);
@@ -61,12 +62,7 @@ std::string SaveImdFile(const std::string& sourceName, const std::string& shownS
     facts.Cylinders = sectors / (boot.SectorsPerTrack * boot.Heads);
   }
   std::vector<uint8_t> raw(static_cast<size_t>(size));
-  int error = 0;
-  THandle source = OpenForReading(sourceName, &error);
-  if (source <= 0) return sourceName + ": " + std::strerror(error);
-  const size_t got = ReadAt(source, 0, raw.data(), raw.size());
-  CloseHandle(source);
-  if (got < raw.size()) return sourceName + ": cannot be read whole";
+  if (ReadAt(source, 0, raw.data(), raw.size()) < raw.size()) return sourceName + ": cannot be read whole";
   facts.Date = NowIso();
   // The source's own comment, when it was an archive, stays below the line that names the writer.
   facts.Comment = "Written by Dravik " DRAVIK_VERSION " from " + BaseName(shownSource) + "\r\n";
@@ -76,6 +72,7 @@ std::string SaveImdFile(const std::string& sourceName, const std::string& shownS
   if (!WriteImdImage(raw, states, facts, file, failure)) return shownSource + ": " + failure;
 
   std::string tempPath;
+  int error = 0;
   const THandle dest = CreateBeside(out, tempPath, error, TNewFileAccess::Usual);
   if (dest <= 0) return out + ": " + std::strerror(error);
   errno = 0;

@@ -18,10 +18,11 @@ bool IsImdName(const std::string& path);
 bool StatesForImd(const TFloppyImg& image, const std::string& path, uint32_t sectors, SectorStates& states,
                   std::string& error);
 
-// Writes the raw dump in the file sourceName (of `boot`'s geometry, or the archive's) as an IMD
-// file at out, with the states; program names the writer in its comment. Empty on success, else
-// one line naming the file and the reason; out is then as it was.
-std::string SaveImdFile(const std::string& sourceName, const std::string& shownSource, const TBootParams& boot,
-                        const TArchiveFacts& archive, const SectorStates& states, const std::string& out);
+// Writes the raw dump that source has open (sourceName in reports; of `boot`'s geometry, or the
+// archive's) as an IMD file at out, with the states; its comment names Dravik and shownSource.
+// Empty on success, else one line naming the file and the reason; out is then as it was.
+std::string SaveImdFile(THandle source, const std::string& sourceName, const std::string& shownSource,
+                        const TBootParams& boot, const TArchiveFacts& archive, const SectorStates& states,
+                        const std::string& out);
 
 }  // namespace dravik

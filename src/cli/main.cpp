@@ -87,7 +87,7 @@ int CommandSave(TFloppyImg& image, const std::string& path, const std::string& o
     std::string failure;
     const int64_t bytes = HandleSize(source);
     if (!StatesForImd(image, path, static_cast<uint32_t>(bytes > 0 ? bytes / 512 : 0), states, failure) ||
-        !(failure = SaveImdFile(sourceName, path, image.Boot, image.ArchiveFacts, states, out))
+        !(failure = SaveImdFile(source, sourceName, path, image.Boot, image.ArchiveFacts, states, out))
              .empty()) {
       TCliOutput::Error(failure);
       status = ExitFailed;
