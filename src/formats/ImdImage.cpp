@@ -191,8 +191,12 @@ bool ReadImdImage(const uint8_t* data, size_t size, TArchiveDump& dump, std::str
       return false;
     }
     here = true;
-    cylinders = std::max<uint32_t>(cylinders, track.Cylinder + 1u);
-    heads = std::max<uint32_t>(heads, track.Head + 1u);
+    // An unformatted track (no sectors, as imagers record the cylinders past a disk's end) holds
+    // nothing of the disk and does not widen its geometry.
+    if (track.Count > 0) {
+      cylinders = std::max<uint32_t>(cylinders, track.Cylinder + 1u);
+      heads = std::max<uint32_t>(heads, track.Head + 1u);
+    }
     uint32_t top = 0;
     for (uint32_t s = 0; s < track.Count; ++s) top = std::max<uint32_t>(top, data[track.Numbers + s]);
     tracks.push_back(track);

@@ -10,6 +10,7 @@
 #include "author/DiskFormats.h"
 #include "fixtures/ImdFiles.h"
 #include "formats/ArchiveImage.h"
+#include "platform/WorkFolder.h"
 
 namespace dravik {
 namespace {
@@ -39,6 +40,26 @@ TEST(ImdImage, HandMadeFileGivesEachSectorAtItsPlaceWithItsState) {
   EXPECT_EQ(disk.bad, 4u);
   EXPECT_EQ(disk.deleted, 4u);
   EXPECT_EQ(disk.missing, 2u);
+}
+
+TEST(ImdImage, UnformattedTracksPastTheDiskAddNothing) {
+  fixtures::THandMadeImd disk = fixtures::HandMadeImd();
+  for (uint8_t cylinder : {40, 41}) {
+    fixtures::TImdTrack empty;
+    empty.cylinder = cylinder;
+    disk.tracks.push_back(empty);
+  }
+  fixtures::TImdTrack side;
+  side.head = 1;
+  disk.tracks.push_back(side);
+  const TBytes file = fixtures::ImdBytes("IMD 1.18: 02/03/2004 05:06:07", "", disk.tracks);
+  TArchiveDump dump;
+  std::string error;
+  ASSERT_TRUE(ReadImdImage(file.data(), file.size(), dump, error)) << error;
+  EXPECT_EQ(dump.Facts.Cylinders, 40u);
+  EXPECT_EQ(dump.Facts.Heads, 1u);
+  EXPECT_TRUE(dump.Raw == disk.raw);
+  EXPECT_TRUE(dump.States == disk.states);
 }
 
 TEST(ImdImage, WriterGivesBackTheSameDumpAndStates) {
@@ -131,7 +152,7 @@ TEST(ImdImage, LoadsIntoTheWorkingFolderWithItsStatesAndNeverOverItsOwnSource) {
   ASSERT_EQ(image.LoadImage(dir / "hand.imd"), LoadedArchiveImage);
   CloseHandle(image.ImageHandle);
   image.ImageHandle = NoHandle;
-  EXPECT_EQ(image.TempImagePath, image.WorkDir + "/HAND.Im~");
+  EXPECT_EQ(image.TempImagePath, InWorkFolder(image.WorkDir, "HAND.Im~"));
   EXPECT_TRUE(testing::ReadFile(image.TempImagePath) == disk.raw);
   EXPECT_TRUE(image.ArchiveStates == disk.states);
   EXPECT_EQ(image.ArchiveFacts.Format, TArchiveFormat::Imd);
