@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "fixtures/ImdFiles.h"
+#include "rescue/Mapfile.h"
 
 namespace dravik {
 namespace {
@@ -202,6 +203,33 @@ TEST(ImdCommands, ReadSavesTheDiskAsImageDiskWithItsMapBeside) {
   EXPECT_FALSE(testing::ReadFile(dir / "disk.imd.map").empty());
   ASSERT_EQ(RunCommand({"dsktrans", "-itype", "imd", "-otype", "raw", dir / "disk.imd", dir / "back.raw"}).exitCode, 0);
   EXPECT_TRUE(testing::ReadFile(dir / "back.raw") == testing::ReadFile(dir / "drive.img"));
+}
+
+TEST(ImdCommands, AResumeIsNeverWrittenIntoAnImageDiskFileButCanEndInOne) {
+  if (!testing::HaveProgram("mformat") || !testing::HaveProgram("dsktrans")) GTEST_SKIP() << "needs mtools and libdsk-utils";
+  TScratchDir dir;
+  ASSERT_EQ(RunCommand({"mformat", "-C", "-f", "1440", "-i", dir / "drive.img", "::"}).exitCode, 0);
+  ASSERT_EQ(RunIn(dir, {"read", "--device", dir / "drive.img", "-o", dir / "disk.imd"}).exitCode, 0);
+  const TBytes before = testing::ReadFile(dir / "disk.imd");
+  TCommandResult r = RunIn(dir, {"read", "--device", dir / "drive.img", "-o", dir / "disk.imd", "--resume"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Contains(r.err, "an ImageDisk file cannot be read into")) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "disk.imd") == before);
+
+  // A read with -o OUT.imd that stopped after 100 sectors: the resume ends in the ImageDisk file.
+  const TBytes disk = testing::ReadFile(dir / "drive.img");
+  testing::WriteFile(dir / "~DiskImage~/a.img", TBytes(disk.begin(), disk.begin() + 100 * 512));
+  SectorStates states(2880, SectorState::NotTried);
+  std::fill_n(states.begin(), 100, SectorState::Good);
+  const std::string map = FormatMapfile(states);
+  testing::WriteFile(dir / "~DiskImage~/a.img.map", TBytes(map.begin(), map.end()));
+  r = RunIn(dir, {"read", "--device", dir / "drive.img", "-o", dir / "resumed.imd", "--resume"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const TBytes file = testing::ReadFile(dir / "resumed.imd");
+  ASSERT_GT(file.size(), 10u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 10), "IMD 1.18: ");
+  ASSERT_EQ(RunCommand({"dsktrans", "-itype", "imd", "-otype", "raw", dir / "resumed.imd", dir / "back.raw"}).exitCode, 0);
+  EXPECT_TRUE(testing::ReadFile(dir / "back.raw") == disk);
 }
 
 }  // namespace
