@@ -62,7 +62,7 @@ TArchiveFormat LoadArchiveFile(THandle file, TArchiveDump& dump, std::string& er
 std::string ArchiveSummary(const TArchiveFacts& facts) {
   std::string line = std::string(ArchiveFormatName(facts.Format)) + " image";
   if (!facts.Version.empty()) line += " (" + facts.Version + ")";
-  line += ": " + std::to_string(facts.Cylinders) + " cylinders, " + std::to_string(facts.Heads) + " heads, " +
+  line += ": " + std::to_string(facts.Cylinders) + " cylinders, " + std::to_string(facts.Heads) + (facts.Heads == 1 ? " head, " : " heads, ") +
           std::to_string(facts.SectorsPerTrack) + " sectors a track; " + std::to_string(facts.BadSectors) + " bad, " +
           std::to_string(facts.DeletedSectors) + " deleted, " + std::to_string(facts.MissingSectors) + " missing";
   return line;

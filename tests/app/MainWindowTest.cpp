@@ -192,7 +192,7 @@ TEST_F(MainWindowTest, ADroppedArchiveOpensWithItsStatesInTheSectorMap) {
   EXPECT_EQ(form->LoadResult, LoadedArchiveImage);
   const QStringList lines = LogLines(*form);
   EXPECT_EQ(lines.join('\n').toStdString(), CliLines({"open", dir_ / "hand.imd"}).join('\n').toStdString());
-  EXPECT_TRUE(lines.contains("ImageDisk image (1.18): 40 cylinders, 1 heads, 8 sectors a track; 4 bad, 4 deleted, 2 missing"))
+  EXPECT_TRUE(lines.contains("ImageDisk image (1.18): 40 cylinders, 1 head, 8 sectors a track; 4 bad, 4 deleted, 2 missing"))
       << lines.join('\n').toStdString();
   EXPECT_TRUE(form->TransferStates == disk.states);
   // A map beside the archive wins; another image leaves the archive's states behind.
