@@ -70,12 +70,11 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   // file stays the open one and nothing is written.
   // A conversion that could not write all of its file (a full working folder) leaves a file that
   // the raw check could take, zeros where the disk had data: it is removed, and the reason kept.
-  auto convertIntoTemp = [this](bool (TFloppyImg::*wouldBeRaw)(THandle) const,
-                                bool (TFloppyImg::*convert)(THandle, THandle)) {
-    if (!(this->*wouldBeRaw)(ImageHandle)) return false;
+  // write fills the new file from the open one, setting ConvertError when it falls short.
+  auto intoTemp = [this](auto&& write) {
     THandle dest = FailedHandle;
     if (WorkDirError.empty() && !IsSameFile(ImageHandle, TempImagePath)) dest = CreateFresh(TempImagePath, &ConvertError);
-    if (dest > 0) (this->*convert)(ImageHandle, dest);
+    if (dest > 0) write(dest);
     CloseHandle(ImageHandle);
     if (dest > 0 && ConvertError != 0) {
       if (IsSameFile(dest, TempImagePath))
@@ -87,9 +86,14 @@ int TFloppyImg::LoadImage(const std::string& Path) {
     ImageHandle = dest;
     return IsRawImage(ImageHandle);
   };
+  auto convertIntoTemp = [this, &intoTemp](bool (TFloppyImg::*wouldBeRaw)(THandle) const,
+                                           bool (TFloppyImg::*convert)(THandle, THandle)) {
+    if (!(this->*wouldBeRaw)(ImageHandle)) return false;
+    return intoTemp([this, convert](THandle dest) { (this->*convert)(ImageHandle, dest); });
+  };
 
   // An archive is read whole into memory by its reader; its dump is written out by the same rules.
-  auto convertArchive = [this](TArchiveDump& dump) {
+  auto convertArchive = [this, &intoTemp](TArchiveDump& dump) {
     const bool wouldBeRaw = dump.Raw.size() >= SectorBytes && [&] {
       TBootParams boot{};
       CopyBootParams(boot, dump.Raw.data());
@@ -100,22 +104,11 @@ int TFloppyImg::LoadImage(const std::string& Path) {
       ArchiveError = "its first sector holds no boot sector of a FAT12 floppy of its size";
       return false;
     }
-    THandle dest = FailedHandle;
-    if (WorkDirError.empty() && !IsSameFile(ImageHandle, TempImagePath)) dest = CreateFresh(TempImagePath, &ConvertError);
-    if (dest > 0) {
+    const bool loaded = intoTemp([this, &dump](THandle dest) {
       errno = 0;
       if (WriteAt(dest, 0, dump.Raw.data(), dump.Raw.size()) < dump.Raw.size()) ConvertError = errno != 0 ? errno : EIO;
-    }
-    CloseHandle(ImageHandle);
-    if (dest > 0 && ConvertError != 0) {
-      if (IsSameFile(dest, TempImagePath))
-        DiscardNew(dest, TempImagePath);
-      else
-        CloseHandle(dest);
-      dest = FailedHandle;
-    }
-    ImageHandle = dest;
-    if (!IsRawImage(ImageHandle)) return false;
+    });
+    if (!loaded) return false;
     ArchiveFacts = std::move(dump.Facts);
     ArchiveStates = std::move(dump.States);
     return true;
