@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     for (const TSample& other : others) WriteBytes(out + "/FuzzLoadTrack/" + other.name, Trimmed(other.bytes));
 
     // Archive files: the hand-made ImageDisk disk, the hostile ones, and the sample disk as the
-    // writer makes it with every state; each also goes to the track target, through the session.
+    // writer makes it with every state. They stay out of the track target, which runs the session:
+    // a converted disk per input costs it a fifth of its pace, for the path of a raw image.
     std::vector<TSample> archives = {{"hand-made.imd", HandMadeImd().file}};
     for (THostileImd& hostile : HostileImds()) archives.push_back({hostile.name, std::move(hostile.bytes)});
     {
@@ -143,10 +144,7 @@ int main(int argc, char** argv) {
       if (sample.size() == 2880 * 512 && dravik::WriteImdImage(sample, states, facts, file, error))
         archives.push_back({"sample.imd", file});
     }
-    for (const TSample& archive : archives) {
-      WriteBytes(out + "/FuzzLoadArchive/" + archive.name, archive.bytes);
-      WriteBytes(out + "/FuzzLoadTrack/" + archive.name, archive.bytes);
-    }
+    for (const TSample& archive : archives) WriteBytes(out + "/FuzzLoadArchive/" + archive.name, archive.bytes);
 
     const std::vector<std::string> names = {"README.TXT", "\xD6\xD0\xCE\xC4.txt", "\x81\x5C" "A", "%FF", "\xFF",
                                             "..", "a/b", std::string("nul\0name", 8), "100%41"};
