@@ -17,8 +17,10 @@
 #include "fixtures/CopyQmWriter.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/HostileImages.h"
+#include "fixtures/ImdFiles.h"
 #include "fixtures/SampleDisk.h"
 #include "fixtures/TelediskWriter.h"
+#include "formats/ArchiveImage.h"
 #include "rescue/Mapfile.h"
 
 using namespace dravik::fixtures;
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
     const std::string out = argv[1];
     for (const char* target : {"", "/FuzzLoadRaw", "/FuzzLoadTrack", "/FuzzLoadHeader", "/FuzzNames",
                                "/FuzzReadMapfile", "/FuzzBitmapLoad", "/FuzzVolumeEdit", "/FuzzLoadCqm", "/FuzzLoadTd0",
-                               "/FuzzReadDisk"})
+                               "/FuzzReadDisk", "/FuzzLoadArchive"})
       if (mkdir((out + target).c_str(), 0755) != 0 && errno != EEXIST) throw std::runtime_error("cannot make " + out + target);
 
     std::vector<TSample> raws;
@@ -151,6 +153,26 @@ int main(int argc, char** argv) {
     }
     // Any file goes to the track target, which tries every recogniser.
     for (const TSample& other : others) WriteBytes(out + "/FuzzLoadTrack/" + other.name, Trimmed(other.bytes));
+
+    // Archive files: the hand-made ImageDisk disk, the hostile ones, and the sample disk as the
+    // writer makes it with every state. They stay out of the track target, which runs the session:
+    // a converted disk per input costs it a fifth of its pace, for the path of a raw image.
+    std::vector<TSample> archives = {{"hand-made.imd", HandMadeImd().file}};
+    for (THostileImd& hostile : HostileImds()) archives.push_back({hostile.name, std::move(hostile.bytes)});
+    {
+      const TBytes sample = Samples().front().bytes;
+      dravik::TArchiveFacts facts;
+      facts.Cylinders = 80, facts.Heads = 2, facts.SectorsPerTrack = 18, facts.Date = "2024-05-06T07:08:09";
+      facts.Comment = "sample disk";
+      dravik::SectorStates states(sample.size() / 512, dravik::SectorState::Good);
+      std::fill_n(states.begin() + 40, 3, dravik::SectorState::Bad);
+      std::fill_n(states.begin() + 60, 2, dravik::SectorState::NotTried);
+      TBytes file;
+      std::string error;
+      if (sample.size() == 2880 * 512 && dravik::WriteImdImage(sample, states, facts, file, error))
+        archives.push_back({"sample.imd", file});
+    }
+    for (const TSample& archive : archives) WriteBytes(out + "/FuzzLoadArchive/" + archive.name, archive.bytes);
 
     const std::vector<std::string> names = {"README.TXT", "\xD6\xD0\xCE\xC4.txt", "\x81\x5C" "A", "%FF", "\xFF",
                                             "..", "a/b", std::string("nul\0name", 8), "100%41"};

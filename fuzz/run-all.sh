@@ -39,6 +39,7 @@ targets=(
   "FuzzLoadCqm $work/seeds/FuzzLoadCqm 65536"
   "FuzzLoadTd0 $work/seeds/FuzzLoadTd0 65536"
   "FuzzReadDisk $work/seeds/FuzzReadDisk 65536"
+  "FuzzLoadArchive $work/seeds/FuzzLoadArchive 65536"
   "FuzzVolumeEdit $work/seeds/FuzzVolumeEdit 65536"
   "FuzzBitmapLoad $work/seeds/FuzzBitmapLoad 65536"
   "FuzzBitmapEffects $resources 4096"

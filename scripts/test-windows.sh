@@ -61,6 +61,41 @@ for sample in samples/*.img; do
   same "save $sample" "$scratch/linux.img" "$scratch/windows.img"
   rm -f "$scratch/linux.img" "$scratch/windows.img"
 done
+# Archive images: an ImageDisk file of the sample disk as the Linux build writes it (with bad and
+# never-read sectors from a map), and one of libdsk's when it is there, read alike; and the
+# ImageDisk file that dravik-cli.exe writes reads as the same disk.
+cp samples/sample.img "$scratch/archive.img"
+printf '0x00000000 +\n0x00000000 0x00008000 +\n0x00008000 0x00000400 -\n0x00008400 0x00000200 ?\n0x00008600 0x0015FA00 +\n' \
+  >"$scratch/archive.img.map"
+"$lin_cli" save "$scratch/archive.img" "$scratch/dravik.imd" </dev/null
+archives=("$scratch/dravik.imd")
+if command -v dsktrans >/dev/null; then
+  dsktrans -itype raw -otype imd samples/sample.img "$scratch/libdsk.imd" >/dev/null 2>&1 </dev/null
+  archives+=("$scratch/libdsk.imd")
+fi
+for archive in "${archives[@]}"; do
+  for command in open list info "info --json" damage "map"; do
+    # shellcheck disable=SC2086
+    "$lin_cli" $command "$archive" </dev/null 2>&1 | sed "s|$scratch|SCRATCH|g" >"$scratch/linux.txt"
+    # shellcheck disable=SC2086
+    "${win_cli[@]}" $command "$archive" </dev/null 2>&1 | sed "s|$scratch|SCRATCH|g" >"$scratch/windows.txt"
+    same "$command $(basename "$archive")" "$scratch/linux.txt" "$scratch/windows.txt"
+  done
+  "$lin_cli" save "$archive" "$scratch/linux.img" </dev/null
+  "${win_cli[@]}" save "$archive" "$scratch/windows.img" </dev/null
+  same "save $(basename "$archive") as raw" "$scratch/linux.img" "$scratch/windows.img"
+  rm -f "$scratch/linux.img" "$scratch/windows.img"
+done
+"${win_cli[@]}" save "$scratch/archive.img" "$scratch/windows.imd" </dev/null
+"$lin_cli" map "$scratch/windows.imd" >"$scratch/windows.txt" </dev/null
+"$lin_cli" map "$scratch/dravik.imd" >"$scratch/linux.txt" </dev/null
+same "map of the ImageDisk file dravik-cli.exe writes" "$scratch/linux.txt" "$scratch/windows.txt"
+# The sector never read is zeros in both: neither file holds anything of it.
+"$lin_cli" save "$scratch/windows.imd" "$scratch/windows.img" </dev/null
+"$lin_cli" save "$scratch/dravik.imd" "$scratch/linux.img" </dev/null
+same "the disk in the ImageDisk file dravik-cli.exe writes" "$scratch/linux.img" "$scratch/windows.img"
+rm -f "$scratch/linux.img" "$scratch/windows.img"
+
 # Short names holding every GBK pair: code page 936 and iconv's GBK must name them alike.
 "$linux/tests/make_gbk_names" "$scratch/gbk.img"
 for command in list "list --json"; do

@@ -1,4 +1,4 @@
-// The ".img" association, the freedesktop way: a desktop entry that opens files with this program
+// The ".img" (and archive image) association, the freedesktop way: a desktop entry that opens files with this program
 // and a MIME default, compare-then-write for the type mapping, command and icon at every start.
 #include "app/Association.h"
 
@@ -51,6 +51,42 @@ bool WriteAlways(const QString& path, const QByteArray& text) {
 }
 
 // A desktop entry's Exec value: the path quoted, with the characters the format reserves escaped.
+// The types the program opens: the floppy image by its name, the archives by their signatures too
+// (shared-mime-info has no types of its own for them).
+struct TImageType {
+  const char* type;
+  const char* comment;
+  const char* glob;
+  const char* magic;  // the <match> elements, empty for none
+};
+constexpr TImageType ImageTypes[] = {
+    {ImageMimeType, "Floppy disk image", "<glob pattern=\"*.img\" weight=\"60\"/>", ""},
+    {ImageDiskMimeType, "ImageDisk floppy image", "<glob pattern=\"*.imd\"/>",
+     "<match type=\"string\" value=\"IMD \" offset=\"0\"/>"},
+    {TelediskMimeType, "Teledisk floppy image", "<glob pattern=\"*.td0\"/>",
+     "<match type=\"string\" value=\"TD\\0\" offset=\"0\"/><match type=\"string\" value=\"td\\0\" offset=\"0\"/>"},
+    {CopyQmMimeType, "CopyQM floppy image", "<glob pattern=\"*.cqm\"/>",
+     "<match type=\"string\" value=\"CQ\\x14\" offset=\"0\"/>"},
+};
+
+// The desktop entry's MimeType value: every type, each ended by ";".
+QString MimeTypeList() {
+  QString list;
+  for (const TImageType& t : ImageTypes) list += QString(t.type) + ";";
+  return list;
+}
+
+QByteArray MimeInfo() {
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+  for (const TImageType& t : ImageTypes) {
+    xml += QByteArray("  <mime-type type=\"") + t.type + "\">\n    <comment>" + t.comment + "</comment>\n";
+    if (*t.magic != '\0') xml += QByteArray("    <magic priority=\"50\">") + t.magic + "</magic>\n";
+    xml += QByteArray("    ") + t.glob + "\n  </mime-type>\n";
+  }
+  return xml + "</mime-info>\n";
+}
+
 QString QuotedExec(const QString& path) {
   QString quoted;
   for (QChar c : path) {
@@ -72,13 +108,7 @@ bool WriteAssociation(const QString& programPath, const TAssociationFolders& fol
   // the raw disk image type that also claims them; the package installs the same file system-wide.
   const QString mimeFolder = folders.dataHome + "/mime/packages";
   if (!QDir().mkpath(mimeFolder)) return false;
-  const QByteArray mime = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                     "  <mime-type type=\"") + ImageMimeType + "\">\n"
-                          "    <comment>Floppy disk image</comment>\n"
-                          "    <glob pattern=\"*.img\" weight=\"60\"/>\n"
-                          "  </mime-type>\n"
-                          "</mime-info>\n";
+  const QByteArray mime = MimeInfo();
   if (!WriteIfDifferent(mimeFolder + "/dravik.xml", mime)) return false;
   const QString mimeDatabase = folders.dataHome + "/mime";
   if (CacheIsStale(mimeDatabase + "/mime.cache", mimeFolder + "/dravik.xml"))
@@ -95,10 +125,10 @@ bool WriteAssociation(const QString& programPath, const TAssociationFolders& fol
                                    "Comment=Floppy disk images at the level of tracks and sectors\n"
                                    "Exec=%1\n"
                                    "Icon=dravik\n"
-                                   "MimeType=%2;\n"
+                                   "MimeType=%2\n"
                                    "Terminal=false\n"
                                    "Categories=Utility;\n")
-                               .arg(QuotedExec(programPath), ImageMimeType)
+                               .arg(QuotedExec(programPath), MimeTypeList())
                                .toUtf8();
   const QString entryPath = applications + "/" + DesktopFileName;
   const bool entryChanged = ReadAll(entryPath) != entry;
@@ -110,18 +140,22 @@ bool WriteAssociation(const QString& programPath, const TAssociationFolders& fol
   if (!QDir().mkpath(folders.configHome)) return false;
   const QString mimeapps = folders.configHome + "/mimeapps.list";
   QString list = QString::fromUtf8(ReadAll(mimeapps));
-  const QString line = QString(ImageMimeType) + "=" + DesktopFileName;
-  if (list.split('\n').contains(line)) return true;
   QStringList lines = list.split('\n');
-  lines.removeIf([](const QString& l) { return l.startsWith(QString(ImageMimeType) + "="); });
-  const int section = lines.indexOf("[Default Applications]");
-  if (section < 0) {
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    lines << "[Default Applications]" << line << "";
-  } else {
-    lines.insert(section + 1, line);
+  bool changed = false;
+  for (const TImageType& t : ImageTypes) {
+    const QString line = QString(t.type) + "=" + DesktopFileName;
+    if (lines.contains(line)) continue;
+    changed = true;
+    lines.removeIf([&t](const QString& l) { return l.startsWith(QString(t.type) + "="); });
+    const int section = lines.indexOf("[Default Applications]");
+    if (section < 0) {
+      if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+      lines << "[Default Applications]" << line << "";
+    } else {
+      lines.insert(section + 1, line);
+    }
   }
-  return WriteAlways(mimeapps, lines.join('\n').toUtf8());
+  return !changed || WriteAlways(mimeapps, lines.join('\n').toUtf8());
 }
 
 }  // namespace dravik

@@ -48,8 +48,10 @@ void TForm1::ShowInBrowser(const SectorStates& ReadStates) {
   QString path = LoadResult > 0 ? ImagePath : QString();
   // A drive's name would read the disk again: the browser shows the image its read left.
   if (path.size() == 2 && path[1] == ':') path = QFile::decodeName(QByteArray::fromStdString(WorkingDiskImage(FloppyImg1)));
+  // An archive's own states are its map, as the sector map shows them.
+  const SectorStates& states = ReadStates.empty() && statesOfArchive_ ? TransferStates : ReadStates;
   // Files go into the image the window has open, never into a converted copy of it.
-  fileBrowser_->ShowImage(path, ReadStates, CanAddToImage());
+  fileBrowser_->ShowImage(path, states, CanAddToImage());
 }
 
 }  // namespace dravik

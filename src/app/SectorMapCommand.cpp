@@ -72,6 +72,20 @@ void TForm1::SetUpSectorMap() {
 
 void TForm1::OfferSectorMap() { AddLine(T(SectorMapLogLine)); }
 
+void TForm1::TakeArchiveStates(const QString& Path) {
+  if (statesOfArchive_) TransferStates.clear();
+  statesOfArchive_ = LoadResult == LoadedArchiveImage;
+  if (!statesOfArchive_) return;
+  TransferStates = FloppyImg1.ArchiveStates;
+  // A map beside the archive, from a later rescue, says more than the archive did.
+  const std::string map = MapPathFor(QFile::encodeName(Path).toStdString());
+  SectorStates beside;
+  std::string error;
+  if (QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(map))) &&
+      ReadMapfile(map, static_cast<uint32_t>(TransferStates.size()), beside, error))
+    TransferStates = std::move(beside);
+}
+
 void TForm1::ShowSectorMap() {
   if (transfer_.Running()) return;
   SectorStates states = TransferStates;

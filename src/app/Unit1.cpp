@@ -34,7 +34,7 @@ namespace dravik {
 
 namespace {
 constexpr TColor ControlColor = 14671839;  // 0xDFDFDF
-const char* const OpenFilter = "软盘镜像（*.img）|*.img|所有文件|*.*";
+const char* const OpenFilter = "软盘镜像（*.img）|*.img|档案镜像（*.imd *.td0 *.cqm）|*.imd *.td0 *.cqm|所有文件|*.*";
 const char* const SaveFilter = "软盘镜像|*.img|其他文件|*.*";
 
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -182,6 +182,7 @@ void TForm1::OpenImage(const QString& Path) {
     AddLine(FromGbk(line));
   });
   if (LoadResult > LoadedRaw) ImagePath = QFile::decodeName(QByteArray::fromStdString(imagePath));
+  TakeArchiveStates(Path);
   FollowImage();
 }
 

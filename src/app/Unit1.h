@@ -57,7 +57,8 @@ class TForm1 : public QWidget {
   void ShowSectorMap();
   // After a transfer with failures: a log line that opens the sector map when double-clicked.
   void OfferSectorMap();
-  // The states of the last read or write as the transfer reported them; empty when none were kept.
+  // The states of the last read or write as the transfer reported them, or of the archive image
+  // opened since (its map beside it, else the states it recorded); empty when none were kept.
   SectorStates TransferStates;
   TSectorMapForm* SectorMapForm() const { return sectorMap_; }
 
@@ -142,6 +143,9 @@ class TForm1 : public QWidget {
   uint32_t sectorsNotRead_ = 0;   // left by the last read, for the offer to read them again
   TSectorMapForm* sectorMap_ = nullptr;
   TFileBrowserForm* fileBrowser_ = nullptr;
+  // After an opening: the archive's states become the map's, and leave it with the next opening.
+  void TakeArchiveStates(const QString& Path);
+  bool statesOfArchive_ = false;
   uint32_t linesUnseen_ = 0;      // log lines added since the window last processed its messages
 };
 

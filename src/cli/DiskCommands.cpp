@@ -13,6 +13,7 @@
 #include "catalog/ContentDigests.h"
 #include "catalog/HashLog.h"
 #include "cli/ImageLoad.h"
+#include "cli/ImdSave.h"
 #include "cli/TransferWatch.h"
 #include "drive/SectorErrorLog.h"
 #include "platform/FileCopy.h"
@@ -165,6 +166,19 @@ bool RecordDigests(const std::string& imagePath) {
   return true;
 }
 
+// The image of a read saved as OUT: a copy, or for OUT.imd an ImageDisk file that keeps each
+// sector's state in the image itself (the map is written beside it as ever). Empty on success.
+std::string SaveReadImage(const TFloppyImg& image, const TDiskOptions& options, const std::string& diskImage,
+                          const SectorStates& states, const std::string& out) {
+  if (!IsImdName(out)) return CopyImageFile(diskImage, out);
+  int error = 0;
+  THandle read = OpenForReading(diskImage, &error);
+  if (read <= 0) return diskImage + ": " + std::strerror(error);
+  std::string failure = SaveImdFile(read, diskImage, DeviceName(options), image.Boot, TArchiveFacts{}, states, out);
+  CloseHandle(read);
+  return failure;
+}
+
 int ReadResult(const TTransferWatch& watch, const SectorStates& states, const std::string& mapError, bool digested) {
   if (!mapError.empty()) TCliOutput::Error(mapError);
   return StillFailed(watch.failed, states).empty() && mapError.empty() && digested ? ExitOk : ExitFailed;
@@ -203,6 +217,12 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
     path = workImage, mapPath = MapPathFor(workImage);
     std::fprintf(stderr, "%s does not exist: resuming the working folder's %s, saved as %s at the end\n",
                  VisibleControls(saveAs).c_str(), VisibleControls(path).c_str(), VisibleControls(saveAs).c_str());
+  }
+  // Sectors are written into the image at their places, which an ImageDisk file does not have.
+  if (saveAs.empty() && IsImdName(path) && PathExists(path)) {
+    TCliOutput::Error(path, "an ImageDisk file cannot be read into; resume its raw dump (save --format raw, "
+                            "with its map beside it) and save that as ImageDisk");
+    return ExitFailed;
   }
   if (!PathExists(path)) {
     TCliOutput::Error(path, PathExists(workImage) && !SameTarget(path, workImage)
@@ -244,7 +264,7 @@ int CommandResume(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& 
     if (!HoldsDiskData(keeper.States()[s])) watch.failed.push_back(static_cast<uint32_t>(s));
   std::string mapError = keeper.LastError();
   if (!saveAs.empty()) {
-    if (std::string failure = CopyImageFile(path, saveAs); !failure.empty()) {
+    if (std::string failure = SaveReadImage(image, options, path, keeper.States(), saveAs); !failure.empty()) {
       TCliOutput::Error(failure);
       return ExitFailed;
     }
@@ -319,7 +339,8 @@ int CommandRead(TFloppyImg& image, const TCliOutput& out, const TDiskOptions& op
 
   std::string mapError = keeper.LastError();
   if (!options.output.empty()) {
-    if (std::string failure = CopyImageFile(diskImage, options.output); !failure.empty()) {
+    if (std::string failure = SaveReadImage(image, options, diskImage, keeper.States(), options.output);
+        !failure.empty()) {
       TCliOutput::Error(failure);
       return ExitFailed;
     }

@@ -12,6 +12,7 @@ std::string LoadFailure(const TFloppyImg& image) {
   if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
   if (image.ConvertError != 0)
     return "cannot convert it into " + image.TempImagePath + ": " + std::strerror(image.ConvertError);
+  if (!image.ArchiveError.empty()) return image.ArchiveError;
   return "not a floppy image of a known format";
 }
 

@@ -57,6 +57,11 @@ bool LoadDamage(TFloppyImg& image, const std::string& path, const TRescueOptions
   bool ok = false;
   if (loaded != LoadNothing && (sectors == 0 || sectors > UINT32_MAX)) {
     TCliOutput::Error(path, "cannot be described by a sector map");
+  } else if (loaded == LoadedArchiveImage && options.map.empty() && !PathExists(mapPath)) {
+    // An archive records each sector's state itself; a map beside it, from a later rescue, wins.
+    states = image.ArchiveStates;
+    ok = states.size() == sectors;
+    if (!ok) TCliOutput::Error(path, "its sector states do not cover its sectors");
   } else if (loaded != LoadNothing) {
     ok = ReadImageMap(mapPath, sectors, states, error);
     if (!ok) TCliOutput::Error(error);
@@ -120,7 +125,45 @@ int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::stri
   return ExitOk;
 }
 
-int CommandMap(const TCliOutput& out, const TRescueOptions& options) {
+namespace {
+// The grid of the states, as text or JSON.
+void PrintGrid(const TCliOutput& out, const SectorStates& states, const TGridGeometry& geometry, bool json) {
+  if (json) {
+    TCliOutput::Utf8(GridJson(states, geometry).dump(2));
+  } else {
+    for (const std::string& line : GridLines(states, geometry)) out.Line(line);
+  }
+}
+
+// The grid of an archive image: of the map beside it when there is one, else of the states it
+// recorded. False when the file is no archive image, with nothing printed unless one could not be read.
+bool MapOfArchive(TFloppyImg& image, const TCliOutput& out, const TRescueOptions& options, int& status) {
+  const int loaded = image.LoadImage(options.map);
+  const int64_t bytes = HandleSize(image.ImageHandle);
+  image.CloseImage();
+  if (loaded != LoadedArchiveImage) {
+    if (image.ArchiveError.empty()) return false;
+    TCliOutput::Error(options.map, image.ArchiveError);
+    status = ExitFailed;
+    return true;
+  }
+  const uint32_t sectors = static_cast<uint32_t>(bytes > 0 ? bytes / SectorBytes : 0);
+  SectorStates states = image.ArchiveStates;
+  std::string error;
+  if (const std::string beside = MapPathFor(options.map); PathExists(beside) && !ReadImageMap(beside, sectors, states, error)) {
+    TCliOutput::Error(error);
+    status = ExitFailed;
+    return true;
+  }
+  const bool haveBoot = BootSectorSound(states) && image.Boot.BytesPerSector == SectorBytes;
+  PrintGrid(out, states, GridGeometry(static_cast<uint32_t>(states.size()), haveBoot ? &image.Boot : nullptr), options.json);
+  status = ExitOk;
+  return true;
+}
+}  // namespace
+
+int CommandMap(TFloppyImg& session, const TCliOutput& out, const TRescueOptions& options) {
+  if (int status = ExitOk; options.image.empty() && MapOfArchive(session, out, options, status)) return status;
   // The image the map describes gives the disk's size and, when its boot sector was read good,
   // the tracks. One found beside the map by its name is passed over when it is not the map's.
   const std::string suffix = ".map";
@@ -144,12 +187,7 @@ int CommandMap(const TCliOutput& out, const TRescueOptions& options) {
   }
   TBootParams boot{};
   const bool haveBoot = !image.empty() && GoodBootParams(image, states, boot);
-  const TGridGeometry geometry = GridGeometry(static_cast<uint32_t>(states.size()), haveBoot ? &boot : nullptr);
-  if (options.json) {
-    TCliOutput::Utf8(GridJson(states, geometry).dump(2));
-  } else {
-    for (const std::string& line : GridLines(states, geometry)) out.Line(line);
-  }
+  PrintGrid(out, states, GridGeometry(static_cast<uint32_t>(states.size()), haveBoot ? &boot : nullptr), options.json);
   return ExitOk;
 }
 

@@ -21,7 +21,8 @@ struct TRescueOptions {
 int CommandDamage(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);
 int CommandListDamaged(TFloppyImg& image, const TCliOutput& out, const std::string& path, const TRescueOptions& options);
 // The map of options.map as a grid; its geometry from the boot sector of the image it describes
-// when that was read good, else from its size.
-int CommandMap(const TCliOutput& out, const TRescueOptions& options);
+// when that was read good, else from its size. An archive image in place of the map gives the grid
+// of the map beside it, else of the states it recorded.
+int CommandMap(TFloppyImg& session, const TCliOutput& out, const TRescueOptions& options);
 
 }  // namespace dravik

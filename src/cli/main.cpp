@@ -14,8 +14,10 @@
 #include "catalog/ContentDigests.h"
 #include "cli/DfxmlCommand.h"
 #include "cli/ExtractCommand.h"
+#include "cli/FormatJson.h"
 #include "cli/HashReport.h"
 #include "cli/ImageLoad.h"
+#include "cli/ImdSave.h"
 #include "cli/JsonReport.h"
 #include "cli/RescueCommands.h"
 #include "platform/FileCopy.h"
@@ -54,7 +56,8 @@ int CommandList(TFloppyImg& image, const TCliOutput& out, const std::string& pat
 
 int CommandInfo(TFloppyImg& image, const TCliOutput& out, const std::string& path, bool json) {
   if (json) {
-    if (LoadForReading(image, path) == LoadNothing) return ExitFailed;
+    const int loaded = LoadForReading(image, path);
+    if (loaded == LoadNothing) return ExitFailed;
     // The digests are of the raw dump, the converted one for an image of another format.
     std::vector<std::string> digests;
     const bool digested = WholeFileDigests(image.ImageHandle, AllDigestKinds(), digests);
@@ -65,6 +68,8 @@ int CommandInfo(TFloppyImg& image, const TCliOutput& out, const std::string& pat
       return ExitFailed;
     }
     nlohmann::json report = BootJson(image.Boot);
+    report["format"] = LoadedFormatName(loaded, image.ArchiveFacts);
+    report["archive"] = ArchiveJson(image.ArchiveFacts);
     report.update(DigestsJson(AllDigestKinds(), digests));
     TCliOutput::Utf8(report.dump(2));
   } else {
@@ -74,7 +79,8 @@ int CommandInfo(TFloppyImg& image, const TCliOutput& out, const std::string& pat
   return ExitOk;
 }
 
-int CommandSave(TFloppyImg& image, const std::string& path, const std::string& out, bool force) {
+int CommandSave(TFloppyImg& image, const std::string& path, const std::string& out, bool force,
+                const std::string& format) {
   const int result = image.LoadImage(path);
   if (result == LoadNothing) {
     TCliOutput::Error(path, LoadFailure(image));
@@ -91,6 +97,16 @@ int CommandSave(TFloppyImg& image, const std::string& path, const std::string& o
   } else if (!force && PathExists(out)) {
     TCliOutput::Error(out, "already exists (--force replaces it)");
     status = ExitFailed;
+  } else if (format == "imd" || (format.empty() && IsImdName(out))) {
+    SectorStates states;
+    std::string failure;
+    const int64_t bytes = HandleSize(source);
+    if (!StatesForImd(image, path, static_cast<uint32_t>(bytes > 0 ? bytes / 512 : 0), states, failure) ||
+        !(failure = SaveImdFile(source, sourceName, path, image.Boot, image.ArchiveFacts, states, out))
+             .empty()) {
+      TCliOutput::Error(failure);
+      status = ExitFailed;
+    }
   } else if (std::string failure = CopyOpenFile(source, sourceName, out, {image.LoadedFile}); !failure.empty()) {
     TCliOutput::Error(failure);
     status = ExitFailed;
@@ -149,7 +165,10 @@ int Run(int argc, char** argv) {
   list->add_option("IMAGE", path, "Image file")->required();
   list->add_flag("--json", json, "A JSON array of nodes");
   TRescueOptions rescue;
-  list->add_option("--map", rescue.map, "Mark the entries that the bad sectors of this mapfile hit");
+  list->add_option("--map", rescue.map,
+                   "Mark the entries that the bad sectors of this mapfile hit (without MAP: IMAGE.map, else the "
+                   "states an archive image recorded)")
+      ->expected(0, 1);
   std::string hashes;
   list->add_option("--hash", hashes, "Each file's digests, any of md5,sha1,sha256 in the order given");
   bool deleted = false;
@@ -181,16 +200,19 @@ int Run(int argc, char** argv) {
   recover->add_flag("--skip-allocated", skipAllocated,
                     "Step over clusters that the FAT gives to live files instead of copying them");
   bool force = false;
-  CLI::App* save = app.add_subcommand("save", "Save the raw sector dump of an image (converted when needed)");
+  CLI::App* save = app.add_subcommand("save", "Save an image as its raw sector dump (converted when needed) or as ImageDisk");
   save->add_option("IMAGE", path, "Image file")->required();
   save->add_option("OUT", target, "New image file")->required();
   save->add_flag("--force", force, "Replace OUT when it exists");
+  std::string saveFormat;
+  save->add_option("--format", saveFormat, "imd (ImageDisk, with each sector's state) or raw (default: imd for OUT.imd, else raw)")
+      ->check(CLI::IsMember({"imd", "raw"}));
   CLI::App* damage = app.add_subcommand("damage", "Show what the sectors that are not good hold (boot, FAT, root, files)");
   damage->add_option("IMAGE", path, "Image file")->required();
   damage->add_option("--map", rescue.map, "Mapfile of the image (default IMAGE.map)");
   damage->add_flag("--json", rescue.json, "A JSON object");
   CLI::App* map = app.add_subcommand("map", "Show a mapfile as a grid: a row per track side, a character per sector");
-  map->add_option("MAP", rescue.map, "Mapfile (GNU ddrescue's format)")->required();
+  map->add_option("MAP", rescue.map, "Mapfile (GNU ddrescue's format), or an archive image (its map beside it, else its own states)")->required();
   map->add_flag("--json", rescue.json, "A JSON object");
   map->add_option("--image", rescue.image,
                   "The image the map describes, whose boot sector gives the tracks (default MAP without .map)");
@@ -265,7 +287,7 @@ int Run(int argc, char** argv) {
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     app.parse(static_cast<int>(pointers.size()), pointers.data());
-    if (deleted && !rescue.map.empty()) throw CLI::ExcludesError("--deleted", "--map");
+    if (deleted && list->count("--map") > 0) throw CLI::ExcludesError("--deleted", "--map");
     if (deleted && list->count("--hash") > 0) throw CLI::ExcludesError("--deleted", "--hash");
     // Said of a resume only; its help names that instead of CLI11's "Needs:" column.
     if (disk.sameDisk && !disk.resume) throw CLI::RequiresError("--same-disk", "--resume");
@@ -300,16 +322,16 @@ int Run(int argc, char** argv) {
   if (open->parsed()) return CommandOpen(image, out, path);
   if (list->parsed() && deleted) return CommandListDeleted(image, out, path, json);
   if (recover->parsed()) return CommandRecover(image, path, target, recoverPaths, skipAllocated);
-  if (list->parsed() && !rescue.map.empty())
+  if (list->parsed() && list->count("--map") > 0)
     return CommandListDamaged(image, out, path, {rescue.map, json, {}, digestKinds});
   if (list->parsed() && !digestKinds.empty()) return CommandListHashed(image, out, path, json, digestKinds);
   if (list->parsed()) return CommandList(image, out, path, json);
   if (dfxml->parsed()) return CommandDfxml(image, path, rescue.map, dfxmlOutput, dfxmlExtended);
   if (damage->parsed()) return CommandDamage(image, out, path, rescue);
-  if (map->parsed()) return CommandMap(out, rescue);
+  if (map->parsed()) return CommandMap(image, out, rescue);
   if (info->parsed()) return CommandInfo(image, out, path, json);
   if (extract->parsed()) return CommandExtract(image, path, target);
-  if (save->parsed()) return CommandSave(image, path, target, force);
+  if (save->parsed()) return CommandSave(image, path, target, force, saveFormat);
   if (read->parsed()) return CommandRead(image, out, disk);
   disk.verify = !noVerify;
   return CommandWrite(image, out, path, disk);

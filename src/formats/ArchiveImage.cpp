@@ -18,8 +18,10 @@ const char* ArchiveFormatName(TArchiveFormat format) {
 bool IsPcFloppyGeometry(uint32_t cylinders, uint32_t heads, uint32_t sectorsPerTrack) {
   for (const TDiskFormat& format : DiskFormats()) {
     const uint32_t perCylinder = static_cast<uint32_t>(format.Boot.SectorsPerTrack) * format.Boot.Heads;
+    // The formats keep their size in the 16-bit count, as DOS writes them, the 32-bit one left 0.
+    const uint32_t total = format.Boot.TotalSectors != 0 ? format.Boot.TotalSectors : format.Boot.SectorCount;
     if (format.Boot.SectorsPerTrack == sectorsPerTrack && format.Boot.Heads == heads &&
-        static_cast<uint64_t>(cylinders) * perCylinder == format.Boot.TotalSectors)
+        static_cast<uint64_t>(cylinders) * perCylinder == total)
       return true;
   }
   return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileHandle.h"
 #include "rescue/SectorState.h"
 
 namespace dravik {
@@ -44,12 +45,32 @@ constexpr size_t ArchiveCommentLimit = 65536;
 // The format's name as `open` and `info` give it ("ImageDisk", "Teledisk", "CopyQM").
 const char* ArchiveFormatName(TArchiveFormat format);
 
+// The archive format whose signature and structure the bytes carry (None when no format's).
+TArchiveFormat RecogniseArchive(const uint8_t* data, size_t size);
+
+// The archive format of an open file (None when it is of none), read whole into dump when it is no
+// larger than ArchiveFileLimit; error says why a file of a format could not be taken (empty when
+// it could), dump is then empty.
+TArchiveFormat LoadArchiveFile(THandle file, TArchiveDump& dump, std::string& error);
+
+// One line for the log of an opening: the format, its version, the geometry and the counts.
+std::string ArchiveSummary(const TArchiveFacts& facts);
+
 // Each reader: whether the bytes carry the format's signature and a structure that holds (cheap,
 // no decoding of the body), and the conversion of the whole file. A conversion that fails leaves
 // dump in no particular state and gives one line that says why (naming the track where one is at
 // fault): "track 3 (cylinder 1, head 1): sector size 256, not 512".
 bool LooksLikeImd(const uint8_t* data, size_t size);
 bool ReadImdImage(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);
+
+// The ImageDisk file of a raw dump of facts.Cylinders x Heads x SectorsPerTrack sectors (a PC
+// geometry) with one state per sector (none: every sector good): header line "IMD 1.18" with
+// facts.Date, facts.Comment, then the tracks in order, sectors numbered from 1 without interleave.
+// Sectors whose bytes are the disk's become normal or filled records; sectors the disk did not give
+// (bad, repaired, failed) data-error records with the bytes the dump has; sectors never read
+// unavailable records. False with error when the dump does not fit its geometry.
+bool WriteImdImage(const std::vector<uint8_t>& raw, const SectorStates& states, const TArchiveFacts& facts,
+                   std::vector<uint8_t>& file, std::string& error);
 
 bool LooksLikeTd0(const uint8_t* data, size_t size);
 bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);

@@ -12,6 +12,7 @@
 #include "drive/DriveBackend.h"
 #include "fat/DirTreeNode.h"
 #include "fat/ExtractReport.h"
+#include "formats/ArchiveImage.h"
 #include "platform/FileHandle.h"
 #include "rescue/SectorState.h"
 #include "platform/SameFile.h"
@@ -31,6 +32,7 @@ constexpr int LoadNothing = 0;
 constexpr int LoadedRaw = 1;
 constexpr int LoadedTrackImage = 2;
 constexpr int LoadedHeaderImage = 3;
+constexpr int LoadedArchiveImage = 4;  // ImageDisk, Teledisk or CopyQM, with its own sector states
 
 // Values of PlatformId; 2 selects the raw-device drive mechanism.
 constexpr uint32_t PlatformWin32s = 0;
@@ -117,6 +119,12 @@ class TFloppyImg {
   // errno of the last conversion's failure to create or write the converted file in the working
   // folder (a full disk), 0 when it was written whole. Such a part of a file is removed again.
   int ConvertError = 0;
+  // The archive file the last LoadImage converted: what it states of itself and each sector's state
+  // as it recorded it (Format None and no states after any other load); and why a file of an
+  // archive format could not be converted (empty when it could, or was of no such format).
+  TArchiveFacts ArchiveFacts;
+  SectorStates ArchiveStates;
+  std::string ArchiveError;
   // The file LoadImage opened, whatever spelling of its path was given (after a conversion, the
   // file converted from; ImageHandle then has the converted one). Nothing may replace either.
   TFileId LoadedFile;

@@ -1,5 +1,6 @@
 // LoadImage and IsRawImage: open an image, recognise its format, derive the FAT12 geometry
 // from the boot parameters, read the first FAT and the root directory and build the tree.
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -56,6 +57,9 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   }
   LoadedFile = FileIdOf(ImageHandle);
   ConvertError = 0;
+  ArchiveFacts = TArchiveFacts{};
+  ArchiveStates.clear();
+  ArchiveError.clear();
   TempImagePath = InWorkFolder(WorkDir, TempImageName(upper));
 
   // A non-raw image is converted into TempImagePath, which then replaces it as the image.
@@ -66,12 +70,11 @@ int TFloppyImg::LoadImage(const std::string& Path) {
   // file stays the open one and nothing is written.
   // A conversion that could not write all of its file (a full working folder) leaves a file that
   // the raw check could take, zeros where the disk had data: it is removed, and the reason kept.
-  auto convertIntoTemp = [this](bool (TFloppyImg::*wouldBeRaw)(THandle) const,
-                                bool (TFloppyImg::*convert)(THandle, THandle)) {
-    if (!(this->*wouldBeRaw)(ImageHandle)) return false;
+  // write fills the new file from the open one, setting ConvertError when it falls short.
+  auto intoTemp = [this](auto&& write) {
     THandle dest = FailedHandle;
     if (WorkDirError.empty() && !IsSameFile(ImageHandle, TempImagePath)) dest = CreateFresh(TempImagePath, &ConvertError);
-    if (dest > 0) (this->*convert)(ImageHandle, dest);
+    if (dest > 0) write(dest);
     CloseHandle(ImageHandle);
     if (dest > 0 && ConvertError != 0) {
       if (IsSameFile(dest, TempImagePath))
@@ -83,14 +86,46 @@ int TFloppyImg::LoadImage(const std::string& Path) {
     ImageHandle = dest;
     return IsRawImage(ImageHandle);
   };
+  auto convertIntoTemp = [this, &intoTemp](bool (TFloppyImg::*wouldBeRaw)(THandle) const,
+                                           bool (TFloppyImg::*convert)(THandle, THandle)) {
+    if (!(this->*wouldBeRaw)(ImageHandle)) return false;
+    return intoTemp([this, convert](THandle dest) { (this->*convert)(ImageHandle, dest); });
+  };
+
+  // An archive is read whole into memory by its reader; its dump is written out by the same rules.
+  auto convertArchive = [this, &intoTemp](TArchiveDump& dump) {
+    const bool wouldBeRaw = dump.Raw.size() >= SectorBytes && [&] {
+      TBootParams boot{};
+      CopyBootParams(boot, dump.Raw.data());
+      if (boot.TotalSectors != 0) boot.SectorCount = boot.TotalSectors;
+      return RawImageSizeFits(boot, static_cast<int64_t>(dump.Raw.size()));
+    }();
+    if (!wouldBeRaw) {
+      ArchiveError = "its first sector holds no boot sector of a FAT12 floppy of its size";
+      return false;
+    }
+    const bool loaded = intoTemp([this, &dump](THandle dest) {
+      errno = 0;
+      if (WriteAt(dest, 0, dump.Raw.data(), dump.Raw.size()) < dump.Raw.size()) ConvertError = errno != 0 ? errno : EIO;
+    });
+    if (!loaded) return false;
+    ArchiveFacts = std::move(dump.Facts);
+    ArchiveStates = std::move(dump.States);
+    return true;
+  };
 
   int result = LoadNothing;
+  TArchiveDump archive;
   if (IsRawImage(ImageHandle)) {
     result = LoadedRaw;
   } else if (IsTrackImage(ImageHandle)) {
     if (convertIntoTemp(&TFloppyImg::TrackImageWouldBeRaw, &TFloppyImg::ExpandTrackImage)) result = LoadedTrackImage;
   } else if (IsHeaderImage(ImageHandle)) {
     if (convertIntoTemp(&TFloppyImg::HeaderImageWouldBeRaw, &TFloppyImg::ConvertHeaderImage)) result = LoadedHeaderImage;
+  } else if (const TArchiveFormat format = LoadArchiveFile(ImageHandle, archive, ArchiveError);
+             format != TArchiveFormat::None) {
+    if (ArchiveError.empty() && convertArchive(archive)) result = LoadedArchiveImage;
+    if (!ArchiveError.empty()) ArchiveError = std::string(ArchiveFormatName(format)) + " file: " + ArchiveError;
   } else {
     Report("Unknown format loaded!");
   }

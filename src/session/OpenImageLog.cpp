@@ -18,7 +18,10 @@ int OpenImageWithLog(TFloppyImg& image, const std::string& givenPath, std::strin
     if (result > LoadedRaw) imagePath = image.TempImagePath;
     image.ListTree(image.Root.get());
     for (const std::string& line : BootReportLines(image.Boot)) addLine(line);
+    if (result == LoadedArchiveImage) addLine(ArchiveSummary(image.ArchiveFacts));
   }
+  if (!image.ArchiveError.empty())
+    addLine("\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xB5\xB5\xB0\xB8\xBE\xB5\xCF\xF1: " + VisibleControls(image.ArchiveError));  // 无法读取档案镜像
   // A conversion that the working folder could not hold is no unknown format: the log says why.
   if (result == LoadNothing && image.ConvertError != 0)
     addLine("\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xD7\xAA\xBB\xBB\xB5\xC4\xBE\xB5\xCF\xF1 " +  // 无法写入转换的镜像

@@ -22,6 +22,7 @@
 #include "app/QtTranslation.h"
 #include "app/Unit1.h"
 #include "fixtures/Fat12Builder.h"
+#include "fixtures/ImdFiles.h"
 #include "fixtures/SampleDisk.h"
 #include "fixtures/SimulatedDrive.h"
 #include "platform/WorkFolderLock.h"
@@ -162,6 +163,48 @@ TEST_F(MainWindowTest, DesktopsSeeTheAssociation) {
   };
   EXPECT_EQ(xdgMime({"filetype", dir_ / "disk.img"}), ImageMimeType);
   EXPECT_EQ(xdgMime({"default", ImageMimeType}), DesktopFileName);
+  // An archive is known by its name, and by its signature under any other name.
+  const fixtures::TBytes imd = fixtures::HandMadeImd().file;
+  testing::WriteFile(dir_ / "disk.imd", imd);
+  testing::WriteFile(dir_ / "disk.bin", imd);
+  testing::WriteFile(dir_ / "disk.td0", {'x'});
+  testing::WriteFile(dir_ / "disk.cqm", {'x'});
+  EXPECT_EQ(xdgMime({"filetype", dir_ / "disk.imd"}), ImageDiskMimeType);
+  EXPECT_EQ(xdgMime({"filetype", dir_ / "disk.bin"}), ImageDiskMimeType);
+  EXPECT_EQ(xdgMime({"filetype", dir_ / "disk.td0"}), TelediskMimeType);
+  EXPECT_EQ(xdgMime({"filetype", dir_ / "disk.cqm"}), CopyQmMimeType);
+  for (const char* type : {ImageDiskMimeType, TelediskMimeType, CopyQmMimeType})
+    EXPECT_EQ(xdgMime({"default", type}), DesktopFileName) << type;
+}
+
+TEST_F(MainWindowTest, ADroppedArchiveOpensWithItsStatesInTheSectorMap) {
+  const fixtures::THandMadeImd disk = fixtures::HandMadeImd();
+  testing::WriteFile(dir_ / "hand.imd", disk.file);
+  auto form = Window({});
+  form->show();
+  QApplication::processEvents();
+  auto drop = [&form](const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QDropEvent event(QPointF(300, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &event);
+  };
+  drop(dir_ / "hand.imd");
+  EXPECT_EQ(form->LoadResult, LoadedArchiveImage);
+  const QStringList lines = LogLines(*form);
+  EXPECT_EQ(lines.join('\n').toStdString(), CliLines({"open", dir_ / "hand.imd"}).join('\n').toStdString());
+  EXPECT_TRUE(lines.contains("ImageDisk image (1.18): 40 cylinders, 1 head, 8 sectors a track; 4 bad, 4 deleted, 2 missing"))
+      << lines.join('\n').toStdString();
+  EXPECT_TRUE(form->TransferStates == disk.states);
+  // A map beside the archive wins; another image leaves the archive's states behind.
+  const std::string good = "# map\n0x00000000 +\n0x00000000 0x00028000 +\n";
+  testing::WriteFile(dir_ / "hand.imd.map", fixtures::TBytes(good.begin(), good.end()));
+  drop(dir_ / "hand.imd");
+  EXPECT_TRUE(form->TransferStates == SectorStates(320, SectorState::Good));
+  drop(Samples + "/sample.img");
+  EXPECT_TRUE(form->TransferStates.empty());
 }
 
 // Runs inspect on the Qt dialog that the window opens next, then cancels it.
@@ -182,7 +225,8 @@ TEST_F(MainWindowTest, QtDialogsSpeakChineseAndShowTheFiltersAsWritten) {
     void (TForm1::*command)();
     QStringList filters;
   } cases[] = {
-      {&TForm1::ButtonLoadImgClick, {QString::fromUtf8("软盘镜像（*.img）"), QString::fromUtf8("所有文件")}},
+      {&TForm1::ButtonLoadImgClick,
+       {QString::fromUtf8("软盘镜像（*.img）"), QString::fromUtf8("档案镜像（*.imd *.td0 *.cqm）"), QString::fromUtf8("所有文件")}},
       {&TForm1::ButtonSaveImgClick, {QString::fromUtf8("软盘镜像"), QString::fromUtf8("其他文件")}},
       {&TForm1::ButtonExtractClick, {QString::fromUtf8("目录")}},
   };
