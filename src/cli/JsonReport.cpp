@@ -2,7 +2,6 @@
 // as ISO 8601 local date-times (null where a stamp is not a real date).
 #include "cli/JsonReport.h"
 
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -14,11 +13,8 @@ namespace dravik {
 
 namespace {
 nlohmann::json StampJson(uint32_t stamp) {
-  TDateParts p = SplitDosStamp(stamp);
-  if (!IsRealDate(p)) return nullptr;
-  char text[48];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", p.Year, p.Month, p.Day, p.Hour, p.Minute,
-                p.Second);
+  std::string text = IsoLocalText(stamp);
+  if (text.empty()) return nullptr;
   return text;
 }
 

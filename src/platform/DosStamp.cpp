@@ -2,6 +2,8 @@
 // whether they name a real moment, that moment as a system time, and the stamp of a local time.
 #include "platform/DosStamp.h"
 
+#include <cstdio>
+
 namespace dravik {
 
 TDateParts SplitDosStamp(uint32_t stamp) {
@@ -22,6 +24,15 @@ bool IsRealDate(const TDateParts& parts) {
   bool leap = (parts.Year % 4 == 0 && parts.Year % 100 != 0) || parts.Year % 400 == 0;
   if (parts.Month == 2 && parts.Day == 29 && !leap) return false;
   return parts.Hour < 24 && parts.Minute < 60 && parts.Second < 60;
+}
+
+std::string IsoLocalText(uint32_t stamp) {
+  const TDateParts p = SplitDosStamp(stamp);
+  if (!IsRealDate(p)) return {};
+  char text[48];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                p.Second);
+  return text;
 }
 
 bool DosStampToTime(uint32_t stamp, timespec& time) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace dravik {
 
@@ -21,6 +22,10 @@ TDateParts SplitDosStamp(uint32_t stamp);
 
 // True when the parts are a calendar date (leap years counted) and a time of day.
 bool IsRealDate(const TDateParts& parts);
+
+// "YYYY-MM-DDTHH:MM:SS" of a stamp that is a real date (local time, as FAT stores it); empty for
+// any other stamp.
+std::string IsoLocalText(uint32_t stamp);
 
 // The moment a real local date and time names; false for any other stamp.
 bool DosStampToTime(uint32_t stamp, timespec& time);
