@@ -212,7 +212,11 @@ bool TCatalogDb::CheckSchema(bool create, std::string& error) {
     return Execute(db_, "PRAGMA foreign_keys = ON");
   }
   TStatement meta(db_, "SELECT value FROM meta WHERE key = 'schema_version'");
-  if (!meta.Ok() || meta.Step() != SQLITE_ROW)
+  const int found = meta.Ok() ? meta.Step() : sqlite3_errcode(db_);
+  // No such table, or no version in it: another program's database. Any other failure is damage.
+  if (found != SQLITE_ROW && found != SQLITE_DONE && (found & 0xFF) != SQLITE_ERROR)
+    return refuse(Failure("cannot read the catalogue"));
+  if (found != SQLITE_ROW)
     return refuse(path_ + ": not a Dravik catalogue (it has no schema version); it was left as it is");
   const std::string version = meta.ColumnText(0);
   if (version != std::to_string(CatalogSchemaVersion))

@@ -44,11 +44,21 @@ bool FindCandidates(const std::vector<std::string>& roots, std::vector<TCandidat
   bool allFound = true;
   std::set<TNodeId> folders;
   std::set<TNodeId> files;
+  // Recorded under the whole path, so that a run from another folder finds the same rows; links
+  // are not resolved, the path stays the one the user knows.
+  std::vector<std::string> absolute;
   for (const std::string& given : roots) {
-    // Recorded under the whole path, so that a run from another folder finds the same rows; links
-    // are not resolved, the path stays the one the user knows.
     std::error_code ignored;
-    const std::string root = std::filesystem::absolute(given, ignored).lexically_normal().string();
+    absolute.push_back(std::filesystem::absolute(given, ignored).lexically_normal().string());
+  }
+  // A file named is recorded as named (even when it is no image), also when a folder named before
+  // it holds it.
+  for (const std::string& root : absolute) {
+    struct stat st {};
+    if (stat(root.c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.insert({st.st_dev, st.st_ino});
+  }
+  std::set<TNodeId> namedTaken;
+  for (const std::string& root : absolute) {
     struct stat st {};
     if (stat(root.c_str(), &st) != 0) {
       warn(root, std::strerror(errno));
@@ -56,7 +66,7 @@ bool FindCandidates(const std::vector<std::string>& roots, std::vector<TCandidat
       continue;
     }
     if (S_ISREG(st.st_mode)) {
-      if (files.insert({st.st_dev, st.st_ino}).second) candidates.push_back({root, true});
+      if (namedTaken.insert({st.st_dev, st.st_ino}).second) candidates.push_back({root, true});
       continue;
     }
     if (!S_ISDIR(st.st_mode)) {
