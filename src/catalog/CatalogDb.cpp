@@ -51,7 +51,8 @@ CREATE TABLE images (
   folders INTEGER,
   deleted_entries INTEGER,
   sectors_not_good INTEGER,
-  map_error TEXT
+  map_error TEXT,
+  map_mtime_ns INTEGER
 );
 CREATE TABLE files (
   id INTEGER PRIMARY KEY,
@@ -164,10 +165,23 @@ std::unique_ptr<TCatalogDb> TCatalogDb::Open(const std::string& path, bool write
     return nullptr;
   }
   if (!catalog->CheckSchema(write, error)) return nullptr;
+  // While a run writes, commits go into a write-ahead log that is put on the disk at checkpoints:
+  // each image stays one transaction, whole or absent after any crash, without a flush to the
+  // disk for every image (which made the run wait on the disk most of its time).
+  if (write && (!Execute(db, "PRAGMA journal_mode = WAL") || !Execute(db, "PRAGMA synchronous = NORMAL"))) {
+    error = catalog->Failure("cannot write the catalogue");
+    return nullptr;
+  }
+  catalog->writing_ = write;
   return catalog;
 }
 
-TCatalogDb::~TCatalogDb() { sqlite3_close(db_); }
+TCatalogDb::~TCatalogDb() {
+  // Back to one file that any SQL tool reads, also from a read-only medium; a log that cannot be
+  // folded in (a full disk) stays beside it and is read with it.
+  if (writing_) Execute(db_, "PRAGMA journal_mode = DELETE");
+  sqlite3_close(db_);
+}
 
 std::string TCatalogDb::Failure(const std::string& doing) const {
   const int code = db_ == nullptr ? SQLITE_NOMEM : sqlite3_extended_errcode(db_);
@@ -227,7 +241,8 @@ bool TCatalogDb::CheckSchema(bool create, std::string& error) {
 }
 
 bool TCatalogDb::LoadKnown(TKnownImages& known, std::string& error) {
-  TStatement select(db_, "SELECT path_bytes, file_size, file_mtime_ns, file_sha256 FROM images WHERE error IS NULL");
+  TStatement select(db_, "SELECT path_bytes, file_size, file_mtime_ns, file_sha256, ifnull(map_mtime_ns, -1) FROM images "
+                         "WHERE error IS NULL");
   if (!select.Ok()) {
     error = Failure("cannot read the catalogue");
     return false;
@@ -236,7 +251,7 @@ bool TCatalogDb::LoadKnown(TKnownImages& known, std::string& error) {
   while ((code = select.Step()) == SQLITE_ROW) {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(*select, 0));
     std::string path(bytes == nullptr ? "" : bytes, static_cast<size_t>(sqlite3_column_bytes(*select, 0)));
-    known[path] = {select.ColumnInt(1), select.ColumnInt(2), select.ColumnText(3)};
+    known[path] = {select.ColumnInt(1), select.ColumnInt(2), select.ColumnText(3), select.ColumnInt(4)};
   }
   if (code != SQLITE_DONE) {
     error = Failure("cannot read the catalogue");
@@ -278,14 +293,14 @@ bool TCatalogDb::Record(const TImageRecord& image, std::string& error) {
       serial = ?13, bytes_per_sector = ?14, sectors_per_cluster = ?15, reserved_sectors = ?16, fat_count = ?17,
       root_entries = ?18, total_sectors = ?19, sector_count = ?20, media_descriptor = ?21, sectors_per_fat = ?22,
       sectors_per_track = ?23, heads = ?24, hidden_sectors = ?25, file_system_type = ?26, files = ?27, folders = ?28,
-      deleted_entries = ?29, sectors_not_good = ?30, map_error = ?31 WHERE id = ?32)sql"
+      deleted_entries = ?29, sectors_not_good = ?30, map_error = ?31, map_mtime_ns = ?32 WHERE id = ?33)sql"
                                   : R"sql(INSERT INTO images (path, path_bytes, file_size, file_mtime_ns, file_sha256,
       error, format, raw_size, md5, sha1, sha256, label, serial, bytes_per_sector, sectors_per_cluster,
       reserved_sectors, fat_count, root_entries, total_sectors, sector_count, media_descriptor, sectors_per_fat,
       sectors_per_track, heads, hidden_sectors, file_system_type, files, folders, deleted_entries, sectors_not_good,
-      map_error)
+      map_error, map_mtime_ns)
       VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22,
-      ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31))sql");
+      ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32))sql");
   if (!row.Ok()) return fail();
   row.Text(1, PathText(image.Path));
   row.Blob(2, image.Path);
@@ -319,7 +334,11 @@ bool TCatalogDb::Record(const TImageRecord& image, std::string& error) {
   else
     row.Null(30);
   row.TextOrNull(31, image.MapError);
-  if (id != 0) row.Int(32, id);
+  if (image.MapModified >= 0)
+    row.Int(32, image.MapModified);
+  else
+    row.Null(32);
+  if (id != 0) row.Int(33, id);
   if (!row.Run()) return fail();
   if (id == 0) id = sqlite3_last_insert_rowid(db_);
 

@@ -23,6 +23,7 @@ struct TKnownImage {
   int64_t FileSize = 0;
   int64_t FileModified = 0;
   std::string FileSha256;
+  int64_t MapModified = -1;  // the last write of the map beside it; -1 without one
 };
 using TKnownImages = std::unordered_map<std::string, TKnownImage>;
 
@@ -70,6 +71,7 @@ class TCatalogDb {
   std::string Failure(const std::string& doing) const;
   sqlite3* db_;
   std::string path_;
+  bool writing_ = false;
 };
 
 }  // namespace dravik

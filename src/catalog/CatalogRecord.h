@@ -61,6 +61,7 @@ struct TImageRecord {
   // that is there could not be read.
   std::optional<uint32_t> SectorsNotGood;
   std::string MapError;
+  int64_t MapModified = -1;  // the map's last write: a map made or changed later is read again
   std::vector<TFileRecord> Entries;
 };
 

@@ -144,6 +144,7 @@ void MarkChanged(TImageRecord& record) {
   changed.Path = std::move(record.Path);
   changed.FileSize = record.FileSize;
   changed.FileModified = record.FileModified;
+  changed.MapModified = record.MapModified;
   changed.Error = "changed while it was read; catalogue it again";
   record = std::move(changed);
 }
@@ -165,8 +166,11 @@ TImageOutcome DescribeImage(TFloppyImg& image, const std::string& path, bool nam
   record.FileSize = static_cast<int64_t>(before.size);
   record.FileModified = before.modified;
   auto fileSha256 = [&] { return DigestsOfHandle(file, {TDigestKind::Sha256})[0]; };
-  if (auto it = known.find(path);
-      it != known.end() && it->second.FileSize == record.FileSize && it->second.FileModified == record.FileModified) {
+  const TFileId map = FileIdOf(MapPathFor(path));
+  record.MapModified = map.known ? map.modified : -1;
+  if (auto it = known.find(path); it != known.end() && it->second.FileSize == record.FileSize &&
+                                  it->second.FileModified == record.FileModified &&
+                                  it->second.MapModified == record.MapModified) {
     record.FileSha256 = fileSha256();
     if (record.FileSha256 == it->second.FileSha256) {
       CloseHandle(file);

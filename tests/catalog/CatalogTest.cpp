@@ -197,6 +197,22 @@ TEST(Catalog, AChangedImageHasItsRowsReplacedAndKeepsItsNumber) {
   EXPECT_EQ(Query(db, others), othersBefore);
 }
 
+TEST(Catalog, AMapMadeBesideAnImageLaterIsReadOnTheNextRun) {
+  if (!HaveTools()) GTEST_SKIP() << "sqlite3, mkfs.fat or mtools missing";
+  TScratchDir dir;
+  MakeMtoolsImage(dir / "disk.img", "DISK");
+  const std::string db = dir / "cat.db";
+  ASSERT_EQ(Catalog({db, dir.Path()}).exitCode, 0);
+  EXPECT_TRUE(Query(db, "SELECT sectors_not_good FROM images")[0]["sectors_not_good"].is_null());
+  std::ofstream(dir / "disk.img.map") << "# Mapfile\n0x00000000     +               1\n"
+                                         "0x00000000  0x00004200  +\n0x00004200  0x00000200  -\n"
+                                         "0x00004400  0x00163C00  +\n";
+  const TCommandResult again = Catalog({db, dir.Path()});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(Query(db, "SELECT sectors_not_good FROM images")[0]["sectors_not_good"], 1);
+  EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM files WHERE damaged_sectors > 0")[0]["n"], 1);
+}
+
 TEST(Catalog, OneAndTwoWorkersGiveTheSameDatabase) {
   if (!HaveTools()) GTEST_SKIP() << "sqlite3, mkfs.fat or mtools missing";
   TScratchDir dir;
