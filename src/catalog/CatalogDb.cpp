@@ -75,9 +75,6 @@ CREATE TABLE files (
 );
 CREATE INDEX files_image ON files(image_id);
 CREATE INDEX files_long_name ON files(long_name COLLATE NOCASE);
-CREATE INDEX files_short_name ON files(short_name COLLATE NOCASE);
-CREATE INDEX files_md5 ON files(md5);
-CREATE INDEX files_sha1 ON files(sha1);
 CREATE INDEX files_sha256 ON files(sha256);
 )sql";
 
@@ -168,7 +165,8 @@ std::unique_ptr<TCatalogDb> TCatalogDb::Open(const std::string& path, bool write
   // While a run writes, commits go into a write-ahead log that is put on the disk at checkpoints:
   // each image stays one transaction, whole or absent after any crash, without a flush to the
   // disk for every image (which made the run wait on the disk most of its time).
-  if (write && (!Execute(db, "PRAGMA journal_mode = WAL") || !Execute(db, "PRAGMA synchronous = NORMAL"))) {
+  if (write && (!Execute(db, "PRAGMA journal_mode = WAL") || !Execute(db, "PRAGMA synchronous = NORMAL") ||
+                !Execute(db, "PRAGMA cache_size = -32768") || !Execute(db, "PRAGMA wal_autocheckpoint = 8192"))) {
     error = catalog->Failure("cannot write the catalogue");
     return nullptr;
   }

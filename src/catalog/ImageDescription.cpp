@@ -195,10 +195,11 @@ TImageOutcome DescribeImage(TFloppyImg& image, const std::string& path, bool nam
   } else if (!image.LoadedFile.SameVersion(before)) {
     MarkChanged(record);
   } else {
-    if (record.FileSha256.empty()) record.FileSha256 = fileSha256();
     record.Format = FormatName(loaded);
     record.RawSize = HandleSize(image.ImageHandle);
     DescribeVolume(image, path, record);
+    // A raw image is its own dump: its bytes are digested once.
+    if (record.FileSha256.empty()) record.FileSha256 = loaded == LoadedRaw ? record.Sha256 : fileSha256();
     if (!FileIdOf(path).SameVersion(before) || !FileIdOf(file).SameVersion(before)) MarkChanged(record);
   }
   if (loaded > LoadedRaw) ::unlink(image.TempImagePath.c_str());
