@@ -31,20 +31,21 @@ start=$(now); peak2=$(catalog 2); two=$(($(now) - start))
 start=$(now)
 for image in "$work"/images/*.img; do fiwalk -X "$work/xml/$(basename "$image").xml" "$image" >/dev/null 2>&1 || true; done
 fiwalk=$(($(now) - start))
-# The peak of a run a tenth as large: it must not grow with the number of images.
-mkdir "$work/tenth"
+# The peak of a run half as large: it must not grow with the number of images once SQLite's page
+# cache (32 MB) is full, as it is after a few hundred images.
+mkdir "$work/half"
 images=("$work"/images/*.img)
-for image in "${images[@]:0:$(((count + 9) / 10))}"; do ln "$image" "$work/tenth/"; done
+for image in "${images[@]:0:$(((count + 1) / 2))}"; do ln "$image" "$work/half/"; done
 rm -f "$work/cat.db"
-/usr/bin/time -f %M -o "$work/peak" "$cli" catalog "$work/cat.db" "$work/tenth" --jobs 1 >/dev/null
-peak_tenth=$(cat "$work/peak")
+/usr/bin/time -f %M -o "$work/peak" "$cli" catalog "$work/cat.db" "$work/half" --jobs 1 >/dev/null
+peak_half=$(cat "$work/peak")
 
-awk -v n="$count" -v a="$one" -v b="$two" -v f="$fiwalk" -v p1="$peak1" -v p2="$peak2" -v pt="$peak_tenth" 'BEGIN {
+awk -v n="$count" -v a="$one" -v b="$two" -v f="$fiwalk" -v p1="$peak1" -v p2="$peak2" -v ph="$peak_half" 'BEGIN {
   printf "%d images\n", n
   printf "dravik-cli catalog --jobs 1 : %8.2f s  %7.1f images/s  peak %6.1f MB\n", a / 1e9, n / (a / 1e9), p1 / 1024
   printf "dravik-cli catalog --jobs 2 : %8.2f s  %7.1f images/s  peak %6.1f MB\n", b / 1e9, n / (b / 1e9), p2 / 1024
   printf "fiwalk -X, one by one       : %8.2f s  %7.1f images/s\n", f / 1e9, n / (f / 1e9)
   printf "ratio --jobs 1 / fiwalk     : %.3f\n", a / f
   printf "ratio --jobs 2 / fiwalk     : %.3f\n", b / f
-  printf "peak of a tenth of the images, --jobs 1: %.1f MB\n", pt / 1024
+  printf "peak of half the images, --jobs 1: %.1f MB\n", ph / 1024
 }'
