@@ -3,7 +3,7 @@
 
 DRAVIK_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+  libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev libsqlite3-dev
   qt6-base-dev fonts-wqy-zenhei
   scdoc librsvg2-bin file
   shared-mime-info desktop-file-utils qt6-translations-l10n
@@ -14,11 +14,11 @@ DRAVIK_PACKAGES=(
 # xdg-utils and gio to see the ".img" association as a desktop does; for the package: lintian, the
 # validators of its metadata, groff and man for the manual pages, bash-completion, and the MIME and
 # desktop databases; GNU ddrescue for mapfiles made and checked by its own tools; The Sleuth Kit and
-# xmllint for deleted entries, digests and DFXML; libdsk's dsktrans for archive images (ImageDisk,
-# Teledisk, CopyQM) written and read by another program.
+# xmllint for deleted entries, digests and DFXML; sqlite3 to read the catalogue back; libdsk's
+# dsktrans for archive images (ImageDisk, Teledisk, CopyQM) written and read by another program.
 DRAVIK_TEST_PACKAGES=(dosfstools mtools gddrescue libfuse3-dev fuse3 clang libclang-rt-dev xvfb xauth xdg-utils libglib2.0-bin
   lintian appstream desktop-file-utils groff-base man-db bash-completion shared-mime-info
-  sleuthkit libxml2-utils libdsk-utils)
+  sleuthkit libxml2-utils libdsk-utils sqlite3)
 
 # The Windows build: mingw-w64 for 64-bit and 32-bit Windows, GoogleTest's sources to build it with
 # that compiler, and Wine to run the result.

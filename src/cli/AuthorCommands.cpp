@@ -2,6 +2,7 @@
 // attrib and label, each a whole change of the image file or none, with a line for each change.
 #include "cli/AuthorCommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -14,6 +15,7 @@
 #include "cli/ImageLoad.h"
 #include "fat/DirEntry.h"
 #include "fat/DirTreeNode.h"
+#include "fat/VolumeLabel.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
 #include "platform/ImageLock.h"
@@ -118,24 +120,9 @@ int ChangeImage(const TCliOutput& out, const std::string& image, bool force,
 
 // The volume label that the root holds (what DOS and Windows show), else the boot sector's.
 std::string LabelOf(const TVolume& volume) {
-  std::string label;
-  bool inRoot = false;
-  for (uint32_t i = 0; i < volume.Boot.RootEntries && !inRoot; ++i) {
-    const size_t at = volume.RootOffset + size_t{i} * DirEntrySize;
-    if (at + DirEntrySize > volume.Bytes.size()) break;
-    const uint8_t* entry = volume.Bytes.data() + at;
-    if (entry[0] == EntryEnd) break;
-    const uint8_t attr = entry[DirEntryField::Attr];
-    if (entry[0] == EntryDeleted || (attr & AttrLongName) == AttrLongName || (attr & AttrVolumeLabel) == 0) continue;
-    label = EntryName11(entry);
-    inRoot = true;
-  }
-  if (!inRoot) {
-    label.assign(volume.Boot.VolumeLabel, sizeof volume.Boot.VolumeLabel);
-    if (label == "NO NAME    ") label.clear();
-  }
-  while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
-  return GbkToUtf8(label);
+  const size_t rootEnd = std::min<size_t>(volume.Bytes.size(), volume.RootOffset + size_t{volume.Boot.RootEntries} * DirEntrySize);
+  const size_t rootBytes = rootEnd > volume.RootOffset ? rootEnd - volume.RootOffset : 0;
+  return VolumeLabelOf(volume.Boot, volume.Bytes.data() + volume.RootOffset, rootBytes);
 }
 
 }  // namespace

@@ -2,19 +2,9 @@
 // that says why when nothing could be loaded.
 #include "cli/ImageLoad.h"
 
-#include <cstring>
-
 #include "cli/CliOutput.h"
 
 namespace dravik {
-
-std::string LoadFailure(const TFloppyImg& image) {
-  if (image.LastOpenError != 0) return std::strerror(image.LastOpenError);
-  if (image.ConvertError != 0)
-    return "cannot convert it into " + image.TempImagePath + ": " + std::strerror(image.ConvertError);
-  if (!image.ArchiveError.empty()) return image.ArchiveError;
-  return "not a floppy image of a known format";
-}
 
 int LoadQuietly(TFloppyImg& image, const std::string& path, int64_t* bytes) {
   const int result = LoadForReading(image, path);

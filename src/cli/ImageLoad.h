@@ -6,11 +6,9 @@
 #include <string>
 
 #include "session/FloppyImg.h"
+#include "session/LoadFailure.h"
 
 namespace dravik {
-
-// Why LoadImage gave nothing, in words for the error line.
-std::string LoadFailure(const TFloppyImg& image);
 
 // Loads path quietly and closes the file again; on failure prints the error line. When bytes is
 // given, it receives the size of the raw image loaded (the converted dump for other formats).

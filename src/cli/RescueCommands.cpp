@@ -16,6 +16,7 @@
 #include "platform/PathInfo.h"
 #include "rescue/DamageReport.h"
 #include "rescue/DamageVolume.h"
+#include "rescue/ImageMap.h"
 #include "rescue/MapGrid.h"
 #include "rescue/Mapfile.h"
 
@@ -24,21 +25,6 @@ namespace {
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
-
-// Reads the map of an image of `sectors` sectors; on failure sets error. A map may describe fewer
-// sectors than the image when its sector 0 is not good: a read of a smaller medium whose boot
-// sector it could not read gave the image the default size, and the map keeps the medium's.
-bool ReadImageMap(const std::string& mapPath, uint64_t sectors, SectorStates& states, std::string& error) {
-  if (ReadMapfile(mapPath, static_cast<uint32_t>(sectors), states, error)) return true;
-  SectorStates medium;
-  std::string ignored;
-  if (ReadMapfile(mapPath, 0, medium, ignored) && !medium.empty() && medium.size() < sectors &&
-      !IsSoundState(medium[0])) {
-    states = std::move(medium);
-    return true;
-  }
-  return false;
-}
 
 // Loads the image and the map that describes it, and finds the damage on the volume as the map
 // says it can be read; on failure prints the error line. An image whose sector 0 was never read

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/AuthorCommands.h"
+#include "cli/CatalogCommand.h"
 #include "cli/CliOutput.h"
 #include "cli/DeletedCommands.h"
 #include "cli/DiskCommands.h"
@@ -278,6 +280,7 @@ int Run(int argc, char** argv) {
   label->add_option("TEXT", author.label, "The new label (without it and --clear: print the label)");
   label->add_flag("--clear", author.clearLabel, "Remove the label");
   label->add_flag("--force", author.force, damagedHelp);
+  const std::unique_ptr<TCatalogCommand> catalog = AddCatalogCommand(app);
 
   std::vector<TDigestKind> digestKinds;
   try {
@@ -297,6 +300,7 @@ int Run(int argc, char** argv) {
     if (author.labelGiven && author.clearLabel) throw CLI::ExcludesError("--clear", "TEXT");
     if (std::string wrong; attrib->parsed() && !CheckAttributeChanges(author.changes, wrong))
       throw CLI::ValidationError("CHANGE", "\"" + wrong + "\" is none of +R -R +H -H +S -S +A -A");
+    catalog->Validate();
   } catch (const CLI::ParseError& e) {
     int code = app.exit(e);
     return code == static_cast<int>(CLI::ExitCodes::Success) ? ExitOk : ExitUsage;
@@ -314,6 +318,8 @@ int Run(int argc, char** argv) {
   if (move->parsed()) return CommandMove(out, author);
   if (attrib->parsed()) return CommandAttrib(out, author);
   if (label->parsed()) return CommandLabel(out, author);
+  // Each worker of a catalogue makes a session of its own.
+  if (catalog->Parsed()) return catalog->Run(out);
   TFloppyImg image;
   if (!image.WorkDirError.empty()) {
     TCliOutput::Error("working folder", image.WorkDirError);
