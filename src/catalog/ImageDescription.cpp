@@ -7,11 +7,15 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "catalog/DeletedEntries.h"
+#include "catalog/DfxmlTree.h"
 #include "catalog/Digests.h"
 #include "catalog/EntryNames.h"
 #include "fat/ExtractPlan.h"
+#include "fat/FatChain.h"
 #include "fat/Listing.h"
 #include "fat/VolumeLabel.h"
+#include "formats/ArchiveImage.h"
 #include "platform/DosStamp.h"
 #include "platform/GbkText.h"
 #include "platform/PathInfo.h"
@@ -50,11 +54,12 @@ std::vector<std::string> DigestsOfFile(const TFloppyImg& image, const TDirTreeNo
   return digester.Finish();
 }
 
-const char* FormatName(int loaded) {
+const char* FormatName(int loaded, const TArchiveFacts& archive) {
   switch (loaded) {
     case LoadedRaw: return "raw";
     case LoadedTrackImage: return "track image";
     case LoadedHeaderImage: return "header image";
+    case LoadedArchiveImage: return ArchiveFormatName(archive.Format);
     default: return "unknown";
   }
 }
@@ -78,20 +83,53 @@ TBootRecord BootRecordOf(const TBootParams& boot) {
   return record;
 }
 
-// The deleted entries of the volume and their count. This is where the scan of deleted entries
-// adds its rows (Deleted, Recoverability) and DeletedEntries once it is part of the catalogue;
-// until then an image is recorded with none.
-void AddDeletedEntries(const TFloppyImg& /*image*/, TImageRecord& /*record*/) {}
+// The deleted entries of the volume, a row each after the live ones, from the bytes that the
+// volume's clusters can reach; their digests are of what recovery would write.
+void AddDeletedEntries(const TFloppyImg& image, TImageRecord& record) {
+  const int64_t reach = static_cast<int64_t>(std::max(image.DataOffset, 0)) +
+                        static_cast<int64_t>(LastChainCluster) * image.ClusterBytes;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(std::min(HandleSize(image.ImageHandle), reach), 0)));
+  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
+  const TDeletedTree tree = FindDeletedEntries(image, bytes.data(), bytes.size());
+  const std::vector<TDfxmlFile> objects = DeletedFileObjects(tree, bytes.data(), bytes.size(), AllDigestKinds());
+  for (size_t i = 0; i < tree.Entries.size() && i < objects.size(); ++i) {
+    const TDeletedEntry& entry = tree.Entries[i];
+    const TDirTreeNode& node = *entry.Node;
+    TFileRecord file;
+    file.Path = objects[i].Path;
+    file.LongName = GbkToUtf8(entry.LongName.empty() ? node.Name : entry.LongName);
+    file.ShortName = GbkToUtf8(entry.ShortName);
+    file.Folder = node.IsFolder();
+    file.Size = file.Folder ? 0 : static_cast<int64_t>(static_cast<uint32_t>(node.Size));
+    file.Attr = node.Attr;
+    file.WriteTime = DosStampText(node.WriteStamp);
+    file.CreateTime = DosStampText(node.CreateStamp);
+    file.AccessTime = DosStampText(node.AccessStamp);
+    if (objects[i].Digests.size() == 3) {
+      file.Md5 = objects[i].Digests[0];
+      file.Sha1 = objects[i].Digests[1];
+      file.Sha256 = objects[i].Digests[2];
+    }
+    file.Deleted = true;
+    file.Recoverability = RecoverabilityName(entry.State);
+    ++record.DeletedEntries;
+    record.Entries.push_back(std::move(file));
+  }
+}
 
 // Sectors of each file and folder that the map does not call good, and of the whole disk.
 std::unordered_map<const TDirTreeNode*, uint32_t> ReadDamage(TFloppyImg& image, const std::string& path,
                                                              TImageRecord& record) {
   std::unordered_map<const TDirTreeNode*, uint32_t> damaged;
   const std::string mapPath = MapPathFor(path);
-  if (!PathExists(mapPath)) return damaged;
   SectorStates states;
-  if (!ReadImageMap(mapPath, static_cast<uint64_t>(record.RawSize) / SectorBytes, states, record.MapError))
+  // A map beside the image says more than an archive's own states, which stand where there is none.
+  if (!PathExists(mapPath)) {
+    if (image.ArchiveStates.empty()) return damaged;
+    states = image.ArchiveStates;
+  } else if (!ReadImageMap(mapPath, static_cast<uint64_t>(record.RawSize) / SectorBytes, states, record.MapError)) {
     return damaged;
+  }
   const TDamageReport report = FindDamageOnVolume(image, states);
   record.SectorsNotGood = report.Bad + report.NotTried;
   for (const TDamageGroup& group : report.Groups)
@@ -195,7 +233,7 @@ TImageOutcome DescribeImage(TFloppyImg& image, const std::string& path, bool nam
   } else if (!image.LoadedFile.SameVersion(before)) {
     MarkChanged(record);
   } else {
-    record.Format = FormatName(loaded);
+    record.Format = FormatName(loaded, image.ArchiveFacts);
     record.RawSize = HandleSize(image.ImageHandle);
     DescribeVolume(image, path, record);
     // A raw image is its own dump: its bytes are digested once.

@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "catalog/ImageDescription.h"
 #include "fixtures/Fat12Builder.h"
+#include "fixtures/ImdFiles.h"
 #include "fixtures/SampleDisk.h"
 
 namespace dravik {
@@ -115,8 +116,8 @@ TEST(Catalog, RowsOfEachImageAreItsListingAndBootReport) {
     ASSERT_EQ(list.exitCode, 0) << list.err;
     nlohmann::json nodes = nlohmann::json::parse(list.out);
     nodes.erase(nodes.begin());  // the root, which is no file
-    const nlohmann::json files =
-        Query(db, "SELECT * FROM files WHERE image_id = " + std::to_string(image["id"].get<int>()) + " ORDER BY id");
+    const std::string ofImage = "image_id = " + std::to_string(image["id"].get<int>());
+    const nlohmann::json files = Query(db, "SELECT * FROM files WHERE deleted = 0 AND " + ofImage + " ORDER BY id");
     ASSERT_EQ(files.size(), nodes.size());
     int fileCount = 0;
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -138,6 +139,22 @@ TEST(Catalog, RowsOfEachImageAreItsListingAndBootReport) {
     }
     EXPECT_EQ(image["files"], fileCount);
     EXPECT_EQ(image["folders"].get<int>() + fileCount, static_cast<int>(nodes.size()));
+
+    // The deleted entries after the live ones, as list --deleted finds them.
+    const TCommandResult listDeleted = RunCommand({Cli, "list", "--deleted", "--json", path});
+    ASSERT_EQ(listDeleted.exitCode, 0) << listDeleted.err;
+    nlohmann::json gone = nlohmann::json::array();
+    for (const nlohmann::json& node : nlohmann::json::parse(listDeleted.out))
+      if (node["deleted"].get<bool>()) gone.push_back(node);
+    const nlohmann::json deletedRows = Query(db, "SELECT * FROM files WHERE deleted = 1 AND " + ofImage + " ORDER BY id");
+    ASSERT_EQ(deletedRows.size(), gone.size());
+    EXPECT_EQ(image["deleted_entries"], static_cast<int>(gone.size()));
+    for (size_t i = 0; i < gone.size(); ++i) {
+      EXPECT_EQ(deletedRows[i]["path"], gone[i]["path"]);
+      EXPECT_EQ(deletedRows[i]["short_name"], gone[i]["short_name"]);
+      EXPECT_EQ(deletedRows[i]["size"], gone[i]["size"]);
+      EXPECT_EQ(deletedRows[i]["recoverability"], gone[i]["state"]);
+    }
   }
   EXPECT_EQ(formats, (std::set<std::string>{"raw", "track image", "header image"}));
 
@@ -158,6 +175,24 @@ TEST(Catalog, RowsOfEachImageAreItsListingAndBootReport) {
     EXPECT_EQ(RunCommand({"md5sum", dir / "disk2.img"}).out.substr(0, 32), raw["md5"]);
     EXPECT_EQ(RunCommand({"sha256sum", dir / "disk2.img"}).out.substr(0, 64), raw["sha256"]);
   }
+}
+
+TEST(Catalog, AnArchiveImageIsRecordedWithTheSectorsItRecordedAsNotGood) {
+  if (!HaveTools()) GTEST_SKIP() << "sqlite3, mkfs.fat or mtools missing";
+  TScratchDir dir;
+  const fixtures::THandMadeImd disk = fixtures::HandMadeImd();
+  testing::WriteFile(dir / "hand.imd", disk.file);
+  const std::string db = dir / "cat.db";
+  const TCommandResult run = Catalog({db, dir.Path()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json images = Query(db, "SELECT format, sectors_not_good, error, sha256 FROM images");
+  ASSERT_EQ(images.size(), 1u) << run.err;
+  EXPECT_EQ(images[0]["format"], "ImageDisk");
+  EXPECT_TRUE(images[0]["error"].is_null());
+  EXPECT_EQ(images[0]["sectors_not_good"], static_cast<int>(disk.bad + disk.missing));
+  // The digests are of the raw dump the archive stands for.
+  testing::WriteFile(dir / "hand.raw", disk.raw);
+  EXPECT_EQ(images[0]["sha256"], RunCommand({"sha256sum", dir / "hand.raw"}).out.substr(0, 64));
 }
 
 TEST(Catalog, TheSameFolderCataloguedTwiceChangesNothing) {
