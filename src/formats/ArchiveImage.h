@@ -52,7 +52,10 @@ bool LooksLikeImd(const uint8_t* data, size_t size);
 bool ReadImdImage(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);
 
 bool LooksLikeTd0(const uint8_t* data, size_t size);
-bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);
+// recordLimit: how many bytes the records of the advanced form may decode to (a fuzz target holds
+// each of its inputs to fewer, so that each stays quick).
+bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error,
+                  size_t recordLimit = ArchiveFileLimit);
 
 bool LooksLikeCqm(const uint8_t* data, size_t size);
 bool ReadCqmImage(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);
