@@ -2,9 +2,7 @@
 // rebuild that halves the counts, and the jumps from the root that stay valid while its shape does.
 #include "formats/LzhufTree.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace dravik {
 
