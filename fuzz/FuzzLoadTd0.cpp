@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as a Teledisk file, and again after a sound header of the plain or the
 // advanced form (the first byte chooses), so that the records behind it are reached; and any bytes
-// as an LZHUF stream, which must stop at its limit, and which encoded must come back as it was.
+// as an LZHUF stream, which must stop at its limit, and whose start and output encoded must come
+// back as they were.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,14 @@
 
 namespace {
 
+// The records of an advanced file decode to no more than this: several times what the seeds hold,
+// and every way a stream can fail is reached well within it (a longer one costs each run time).
+constexpr size_t RecordLimit = 4096;
+
 void ReadAndCheck(const uint8_t* data, size_t size) {
   dravik::TArchiveDump dump;
   std::string error;
-  if (!dravik::ReadTd0Image(data, size, dump, error)) {
+  if (!dravik::ReadTd0Image(data, size, dump, error, RecordLimit)) {
     if (error.empty()) std::abort();
     return;
   }
@@ -47,16 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadAndCheck(file.data(), file.size());
   }
 
-  // A kilobyte of output, and the round trip of the first kilobyte, reach every path of the tree's
-  // updates; more would spend each run decoding (an instrumented decoder makes 2.5 MB a second).
-  constexpr size_t Limit = 1024;
+  // A few hundred bytes of output reach every path of the stream and of the tree's updates but its
+  // rebuild (which the tests check against the reference tree); more would spend each run decoding.
+  constexpr size_t Limit = 256;
   std::vector<uint8_t> out;
   if (dravik::LzhufDecodeAll(data, size, Limit, out) ? out.size() >= Limit : out.size() != Limit) std::abort();
-  const std::vector<uint8_t> plain(data, data + std::min(size, Limit));
-  size = plain.size();
+  // Through the encoder and back: the input's first bytes as they are, then the first bytes the
+  // stream decoded to, which repeat as a stream's output does (blanks of the window, copies), so
+  // that the encoder's matches are reached too.
+  constexpr size_t Half = 32;
+  std::vector<uint8_t> plain(data, data + std::min(size, Half));
+  plain.insert(plain.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(std::min(out.size(), Half)));
   const std::vector<uint8_t> packed = dravik::fixtures::LzhufEncode(plain);
-  if (!dravik::LzhufDecodeAll(packed.data(), packed.size(), size + dravik::LzhufLookAhead + 1, out) || out.size() < size ||
-      !std::equal(plain.begin(), plain.end(), out.begin()))
+  if (!dravik::LzhufDecodeAll(packed.data(), packed.size(), plain.size() + dravik::LzhufLookAhead + 1, out) ||
+      out.size() < plain.size() || !std::equal(plain.begin(), plain.end(), out.begin()))
     std::abort();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "fixtures/FileBytes.h"
 #include "fixtures/HostileImages.h"
 #include "fixtures/ImdFiles.h"
+#include "fixtures/LzhufEncoder.h"
 #include "fixtures/SampleDisk.h"
 #include "fixtures/TelediskWriter.h"
 #include "formats/ArchiveImage.h"
@@ -151,6 +152,12 @@ int main(int argc, char** argv) {
       std::copy(td0.bytes.begin() + 12, td0.bytes.end(), records.begin() + 1);
       if (td0.bytes[0] == 'T') WriteBytes(out + "/FuzzLoadTd0/records-" + td0.name, records);
     }
+    // Short LZHUF streams of a repeated word, cut inside their last codes: streams that end
+    // within a match's position as well as within a symbol.
+    const std::string word = "abcabcabcabc";
+    const TBytes packed = LzhufEncode(TBytes(word.begin(), word.end()));
+    for (size_t cut = 1; cut <= 3 && cut < packed.size(); ++cut)
+      WriteBytes(out + "/FuzzLoadTd0/lzhuf-cut-" + std::to_string(cut), TBytes(packed.begin(), packed.end() - static_cast<std::ptrdiff_t>(cut)));
     // Any file goes to the track target, which tries every recogniser.
     for (const TSample& other : others) WriteBytes(out + "/FuzzLoadTrack/" + other.name, Trimmed(other.bytes));
 

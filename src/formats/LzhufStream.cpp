@@ -1,7 +1,8 @@
-// The LZHUF decoder of Teledisk's advanced compression: the adaptive Huffman tree shared with the
-// encoder, the fixed code of match positions, and the stream that copies literals and matches out.
+// The LZHUF decoder of Teledisk's advanced compression: the fixed code of match positions, the bit
+// reader, and the stream that walks the adaptive tree and copies literals and matches out.
 #include "formats/LzhufStream.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -49,119 +50,67 @@ static_assert(PositionTables.upperOf[0x1F] == 0 && PositionTables.upperOf[0x20] 
 
 TLzhufPositionCode LzhufPositionCode(unsigned upper) { return PositionTables.encode[upper & 63]; }
 
-TLzhufTree::TLzhufTree() {
-  for (int i = 0; i < LzhufSymbols; ++i) {
-    freq_[i] = 1;
-    son_[i] = static_cast<int16_t>(i + Leaf);
-    parent_[i + Leaf] = static_cast<int16_t>(i);
-  }
-  for (int i = 0, j = LzhufSymbols; j <= LzhufRoot; i += 2, ++j) {
-    freq_[j] = static_cast<uint16_t>(freq_[i] + freq_[i + 1]);
-    son_[j] = static_cast<int16_t>(i);
-    parent_[i] = parent_[i + 1] = static_cast<int16_t>(j);
-  }
-  freq_[LzhufTableSize] = 0xFFFF;  // a sentinel above every count: the promotion search stops there
-  parent_[LzhufRoot] = 0;
-}
-
-// Halves every count and builds the tree anew from the leaves, so that counts stay in 16 bits.
-void TLzhufTree::Rebuild() {
-  int j = 0;
-  for (int i = 0; i < LzhufTableSize; ++i) {
-    if (son_[i] >= Leaf) {
-      freq_[j] = static_cast<uint16_t>((freq_[i] + 1) / 2);
-      son_[j] = son_[i];
-      ++j;
-    }
-  }
-  for (int i = 0, k = LzhufSymbols; k < LzhufTableSize; i += 2, ++k) {
-    const uint16_t f = static_cast<uint16_t>(freq_[i] + freq_[i + 1]);
-    int at = k - 1;
-    while (f < freq_[at]) --at;  // stops at i at the latest: freq_[i] <= f
-    ++at;
-    const size_t moved = static_cast<size_t>(k - at);
-    std::memmove(&freq_[at + 1], &freq_[at], moved * sizeof freq_[0]);
-    freq_[at] = f;
-    std::memmove(&son_[at + 1], &son_[at], moved * sizeof son_[0]);
-    son_[at] = static_cast<int16_t>(i);
-  }
-  for (int i = 0; i < LzhufTableSize; ++i) {
-    const int k = son_[i];
-    if (k >= Leaf)
-      parent_[k] = static_cast<int16_t>(i);
-    else
-      parent_[k] = parent_[k + 1] = static_cast<int16_t>(i);
-  }
-}
-
-void TLzhufTree::Update(int symbol) {
-  if (freq_[LzhufRoot] == LzhufMaxFrequency) Rebuild();
-  int c = parent_[symbol + Leaf];
-  do {
-    const uint16_t k = ++freq_[c];
-    int l = c + 1;
-    if (k > freq_[l]) {
-      while (k > freq_[++l]) {
-      }
-      --l;
-      freq_[c] = freq_[l];
-      freq_[l] = k;
-      const int i = son_[c];
-      parent_[i] = static_cast<int16_t>(l);
-      if (i < Leaf) parent_[i + 1] = static_cast<int16_t>(l);
-      const int j = son_[l];
-      son_[l] = static_cast<int16_t>(i);
-      parent_[j] = static_cast<int16_t>(c);
-      if (j < Leaf) parent_[j + 1] = static_cast<int16_t>(c);
-      son_[c] = static_cast<int16_t>(j);
-      c = l;
-    }
-    c = parent_[c];
-  } while (c != 0);
-}
-
 TLzhufStream::TLzhufStream(const uint8_t* data, size_t size, size_t outputLimit)
     : data_(data), size_(size), outputLimit_(outputLimit) {
   std::memset(window_, ' ', sizeof window_);
 }
 
-inline bool TLzhufStream::NextBit(unsigned& bit) {
-  if (bitCount_ == 0) {
-    while (bitCount_ <= 56 && next_ < size_) {
-      bits_ |= static_cast<uint64_t>(data_[next_++]) << (56 - bitCount_);
-      bitCount_ += 8;
-    }
-    if (bitCount_ == 0) return false;
+// Tops the loaded bits up to 57 or more where the input has them. Eight bytes at once while they
+// are there: the bits loaded past the count are the stream's next ones, so loading them again
+// later puts the same bits in the same places.
+inline void TLzhufStream::Refill() {
+  if (size_ - next_ >= 8) {
+    uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word = word << 8 | data_[next_ + static_cast<size_t>(i)];
+    bits_ |= word >> bitCount_;
+    next_ += static_cast<size_t>((63 - bitCount_) >> 3);
+    bitCount_ |= 56;
+    return;
   }
-  bit = static_cast<unsigned>(bits_ >> 63);
-  bits_ <<= 1;
-  --bitCount_;
-  return true;
+  while (bitCount_ <= 56 && next_ < size_) {
+    bits_ |= static_cast<uint64_t>(data_[next_++]) << (56 - bitCount_);
+    bitCount_ += 8;
+  }
 }
 
-bool TLzhufStream::NextBits(int count, unsigned& value) {
-  value = 0;
-  for (int i = 0; i < count; ++i) {
-    unsigned bit = 0;
-    if (!NextBit(bit)) return false;
-    value = value << 1 | bit;
+// The next count bits (at most 57), or false where the input ends first.
+inline bool TLzhufStream::NextBits(int count, unsigned& value) {
+  if (bitCount_ < count) {
+    Refill();
+    if (bitCount_ < count) return false;
   }
+  value = static_cast<unsigned>(bits_ >> (64 - count));
+  bits_ <<= count;
+  bitCount_ -= count;
   return true;
 }
 
 bool TLzhufStream::DecodeSymbol(int& symbol) {
+  if (bitCount_ < 32) Refill();
   int c = tree_.Root();
+  if (bitCount_ >= LzhufJumpBits) {
+    const TLzhufTree::TJump jump = tree_.Jump(static_cast<unsigned>(bits_ >> (64 - LzhufJumpBits)));
+    bits_ <<= jump.bits;
+    bitCount_ -= jump.bits;
+    c = tree_.Child(jump.node);
+  }
   // At most one step per tree level: a leaf is reached within LzhufTableSize steps.
   while (c < Leaf) {
-    unsigned bit = 0;
-    if (!NextBit(bit)) return false;
-    c = tree_.Child(c + static_cast<int>(bit));
+    if (bitCount_ == 0) {
+      Refill();
+      if (bitCount_ == 0) return false;
+    }
+    c = tree_.Child(c + static_cast<int>(bits_ >> 63));
+    bits_ <<= 1;
+    --bitCount_;
   }
   symbol = c - Leaf;
   tree_.Update(symbol);
   return true;
 }
 
+// Eight bits give the upper six of the position and the length of their code; the lower six
+// follow that code.
 bool TLzhufStream::DecodePosition(unsigned& position) {
   unsigned first = 0;
   if (!NextBits(8, first)) return false;
@@ -181,10 +130,14 @@ size_t TLzhufStream::Read(uint8_t* out, size_t count) {
       break;
     }
     if (copyLeft_ > 0) {
-      Emit(window_[copyFrom_], out + given++);
-      copyFrom_ = (copyFrom_ + 1) & (LzhufWindow - 1);
-      --copyLeft_;
-      ++produced_;
+      const size_t n = std::min({size_t{copyLeft_}, count - given, outputLimit_ - produced_});
+      for (size_t i = 0; i < n; ++i) {
+        Emit(window_[copyFrom_], out + given + i);
+        copyFrom_ = (copyFrom_ + 1) & (LzhufWindow - 1);
+      }
+      given += n;
+      produced_ += n;
+      copyLeft_ -= static_cast<unsigned>(n);
       continue;
     }
     int symbol = 0;

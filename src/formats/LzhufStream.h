@@ -7,35 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/LzhufTree.h"
+
 namespace dravik {
-
-// The coding's parameters, shared with the encoder of the tests.
-constexpr int LzhufWindow = 4096;                                          // ring buffer, preset to blanks
-constexpr int LzhufLookAhead = 60;                                         // longest match
-constexpr int LzhufThreshold = 2;                                          // matches this long or shorter are literals
-constexpr int LzhufSymbols = 256 - LzhufThreshold + LzhufLookAhead;        // 256 literals, then lengths 3 to 60
-constexpr int LzhufTableSize = LzhufSymbols * 2 - 1;                       // nodes of the Huffman tree
-constexpr int LzhufRoot = LzhufTableSize - 1;
-constexpr uint16_t LzhufMaxFrequency = 0x8000;                             // the tree is rebuilt at this root count
-
-// The adaptive Huffman tree of the coding, as both ends keep it in step.
-class TLzhufTree {
- public:
-  TLzhufTree();
-  // The symbol's tree node is promoted as its count grows.
-  void Update(int symbol);
-  int Root() const { return son_[LzhufRoot]; }
-  // Children of an inner node are Child(node) (bit 0) and Child(node) + 1 (bit 1); a value of
-  // LzhufTableSize or more is a leaf: the symbol plus LzhufTableSize.
-  int Child(int node) const { return son_[node]; }
-  int Parent(int node) const { return parent_[node]; }
-
- private:
-  void Rebuild();
-  uint16_t freq_[LzhufTableSize + 1];
-  int16_t parent_[LzhufTableSize + LzhufSymbols];
-  int16_t son_[LzhufTableSize];
-};
 
 // The upper six bits of a match position are coded with a fixed prefix code of 3 to 8 bits (the
 // lower six follow as they are): the code and length of each upper value.
@@ -58,7 +32,7 @@ class TLzhufStream {
   size_t Produced() const { return produced_; }
 
  private:
-  bool NextBit(unsigned& bit);
+  void Refill();
   bool NextBits(int count, unsigned& value);
   bool DecodeSymbol(int& symbol);
   bool DecodePosition(unsigned& position);

@@ -70,8 +70,8 @@ std::string Hex4(unsigned value) {
 // The bytes after the header: the file's own, or those the advanced stream decodes to.
 class TRecordSource {
  public:
-  TRecordSource(const uint8_t* data, size_t size, bool advanced) : data_(data), size_(size) {
-    if (advanced) lzhuf_ = std::make_unique<TLzhufStream>(data, size, ArchiveFileLimit);
+  TRecordSource(const uint8_t* data, size_t size, bool advanced, size_t limit) : data_(data), size_(size), limit_(limit) {
+    if (advanced) lzhuf_ = std::make_unique<TLzhufStream>(data, size, limit);
   }
   bool Take(uint8_t* out, size_t count) {
     if (lzhuf_) return lzhuf_->Read(out, count) == count;
@@ -83,13 +83,14 @@ class TRecordSource {
   // Why a Take failed, for the message.
   std::string ShortBy() const {
     if (lzhuf_ && lzhuf_->LimitReached())
-      return "the compressed data decodes to more than " + std::to_string(ArchiveFileLimit) + " bytes";
+      return "the compressed data decodes to more than " + std::to_string(limit_) + " bytes";
     return lzhuf_ ? "the compressed data ends" : "the file ends";
   }
 
  private:
   const uint8_t* data_;
   size_t size_;
+  size_t limit_;
   size_t next_ = 0;
   std::unique_ptr<TLzhufStream> lzhuf_;
 };
@@ -196,7 +197,7 @@ bool LooksLikeTd0(const uint8_t* data, size_t size) {
   return signature && Crc16(data, HeaderCrcAt) == Le16(data + HeaderCrcAt);
 }
 
-bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error) {
+bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error, size_t recordLimit) {
   if (size > ArchiveFileLimit) {
     error = "the file is larger than " + std::to_string(ArchiveFileLimit) + " bytes, more than any Teledisk image of a floppy";
     return false;
@@ -233,7 +234,7 @@ bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::str
   facts.Compression = advanced ? "advanced (LZHUF)" : "none";
   // The heads come from the tracks themselves, not from the header's count of sides.
 
-  TRecordSource source(data + HeaderSize, size - HeaderSize, advanced);
+  TRecordSource source(data + HeaderSize, size - HeaderSize, advanced, recordLimit);
   if (data[SteppingAt] & CommentFollows) {
     uint8_t header[CommentHeaderSize];
     if (!source.Take(header, sizeof header)) {
@@ -259,7 +260,7 @@ bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::str
   std::map<uint32_t, size_t> byPlace;
   std::vector<uint8_t> pool;
   std::vector<uint8_t> block;
-  std::vector<uint8_t> scratch(size_t{128} << LargestSizeCodeWithData);
+  std::vector<uint8_t> scratch;  // grown to the largest sector met, at most 128 << LargestSizeCodeWithData
   bool encoded = false;
   for (size_t track = 0;; ++track) {
     uint8_t th[TrackHeaderSize];
@@ -322,6 +323,7 @@ bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::str
           return false;
         }
         const size_t bytes = size_t{128} << sizeCode;
+        if (scratch.size() < bytes) scratch.resize(bytes);
         bool blockEncoded = false;
         std::string why;
         if (!ExpandData(block.data(), block.size(), scratch.data(), bytes, blockEncoded, why)) {

@@ -250,6 +250,22 @@ TEST(TelediskImage, HostileFilesAreRefusedWithAReason) {
   }
 }
 
+TEST(TelediskImage, AdvancedRecordsAreHeldToTheLimitGiven) {
+  const TBytes normal = OneTrackFile({fixtures::Td0Sector(0, 0, 1, Noise(3), TTd0Method::Raw)});
+  const TBytes advanced = fixtures::Td0Advanced(normal);
+  const size_t records = normal.size() - 12;  // the header is never compressed
+  TArchiveDump dump;
+  std::string error;
+  EXPECT_TRUE(ReadTd0Image(advanced.data(), advanced.size(), dump, error, records)) << error;
+  ExpectSector(dump, 0, Noise(3), SectorState::Good);
+  EXPECT_FALSE(ReadTd0Image(advanced.data(), advanced.size(), dump, error, records - 1));
+  EXPECT_NE(error.find("decodes to more than " + std::to_string(records - 1) + " bytes before the end-of-image mark"),
+            std::string::npos)
+      << error;
+  // The plain form has no stream to hold: its records are the file's own bytes.
+  EXPECT_TRUE(ReadTd0Image(normal.data(), normal.size(), dump, error, 16)) << error;
+}
+
 TEST(TelediskImage, LzhufStreamStopsAtItsLimitAndAtTheEndOfItsBytes) {
   const TBytes plain(100000, 'x');
   const TBytes packed = fixtures::LzhufEncode(plain);
