@@ -22,7 +22,7 @@ constexpr size_t RecordLimit = 4096;
 void ReadAndCheck(const uint8_t* data, size_t size) {
   dravik::TArchiveDump dump;
   std::string error;
-  if (!dravik::ReadTd0Image(data, size, dump, error, RecordLimit)) {
+  if (!dravik::ReadTd0ImageWithin(data, size, dump, error, RecordLimit)) {
     if (error.empty()) std::abort();
     return;
   }

@@ -73,10 +73,10 @@ bool WriteImdImage(const std::vector<uint8_t>& raw, const SectorStates& states, 
                    std::vector<uint8_t>& file, std::string& error);
 
 bool LooksLikeTd0(const uint8_t* data, size_t size);
-// recordLimit: how many bytes the records of the advanced form may decode to (a fuzz target holds
-// each of its inputs to fewer, so that each stays quick).
-bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error,
-                  size_t recordLimit = ArchiveFileLimit);
+bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);
+// The same with a bound on how many bytes the records of the advanced form may decode to (a fuzz
+// target holds each of its inputs to fewer, so that each stays quick).
+bool ReadTd0ImageWithin(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error, size_t recordLimit);
 
 bool LooksLikeCqm(const uint8_t* data, size_t size);
 bool ReadCqmImage(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error);

@@ -174,7 +174,7 @@ constexpr size_t NoData = static_cast<size_t>(-1);
 std::string FormatDate(const uint8_t* d) {
   // year - 1900, month from 0, day, hour, minute, second
   if (d[1] > 11 || d[2] < 1 || d[2] > 31 || d[3] > 23 || d[4] > 59 || d[5] > 59) return {};
-  char text[24];
+  char text[32];
   std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", 1900u + d[0], d[1] + 1u, unsigned{d[2]},
                 unsigned{d[3]}, unsigned{d[4]}, unsigned{d[5]});
   return text;
@@ -197,7 +197,11 @@ bool LooksLikeTd0(const uint8_t* data, size_t size) {
   return signature && Crc16(data, HeaderCrcAt) == Le16(data + HeaderCrcAt);
 }
 
-bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error, size_t recordLimit) {
+bool ReadTd0Image(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error) {
+  return ReadTd0ImageWithin(data, size, dump, error, ArchiveFileLimit);
+}
+
+bool ReadTd0ImageWithin(const uint8_t* data, size_t size, TArchiveDump& dump, std::string& error, size_t recordLimit) {
   if (size > ArchiveFileLimit) {
     error = "the file is larger than " + std::to_string(ArchiveFileLimit) + " bytes, more than any Teledisk image of a floppy";
     return false;

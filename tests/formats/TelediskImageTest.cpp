@@ -256,14 +256,14 @@ TEST(TelediskImage, AdvancedRecordsAreHeldToTheLimitGiven) {
   const size_t records = normal.size() - 12;  // the header is never compressed
   TArchiveDump dump;
   std::string error;
-  EXPECT_TRUE(ReadTd0Image(advanced.data(), advanced.size(), dump, error, records)) << error;
+  EXPECT_TRUE(ReadTd0ImageWithin(advanced.data(), advanced.size(), dump, error, records)) << error;
   ExpectSector(dump, 0, Noise(3), SectorState::Good);
-  EXPECT_FALSE(ReadTd0Image(advanced.data(), advanced.size(), dump, error, records - 1));
+  EXPECT_FALSE(ReadTd0ImageWithin(advanced.data(), advanced.size(), dump, error, records - 1));
   EXPECT_NE(error.find("decodes to more than " + std::to_string(records - 1) + " bytes before the end-of-image mark"),
             std::string::npos)
       << error;
   // The plain form has no stream to hold: its records are the file's own bytes.
-  EXPECT_TRUE(ReadTd0Image(normal.data(), normal.size(), dump, error, 16)) << error;
+  EXPECT_TRUE(ReadTd0ImageWithin(normal.data(), normal.size(), dump, error, 16)) << error;
 }
 
 TEST(TelediskImage, LzhufStreamStopsAtItsLimitAndAtTheEndOfItsBytes) {
