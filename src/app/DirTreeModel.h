@@ -46,6 +46,8 @@ class TDirTreeModel : public QAbstractItemModel {
   bool Filtered() const { return filtered_; }
 
   const TDirTreeNode* NodeAt(const QModelIndex& Index) const;
+  // The folder a node is shown in: a deleted entry's is the live folder its copy stands for.
+  const TDirTreeNode* ParentOf(const TDirTreeNode* Node) const;
   QModelIndex IndexOf(const TDirTreeNode* Node, int Column = 0) const;
 
   // The name shown for a node: its GBK name decoded, control characters shown as \xHH.
@@ -75,8 +77,6 @@ class TDirTreeModel : public QAbstractItemModel {
   // Every child of a folder as the tree holds it: the live ones and, while deleted entries are
   // shown, the deleted ones found in it.
   std::vector<const TDirTreeNode*> AllChildren(const TDirTreeNode* Folder) const;
-  // The folder a node is shown in: a deleted entry's is the live folder its copy stands for.
-  const TDirTreeNode* ParentOf(const TDirTreeNode* Node) const;
   bool Shown(const TDirTreeNode* Node) const;
   bool Less(const TDirTreeNode* A, const TDirTreeNode* B) const;
   void Forget();

@@ -316,7 +316,9 @@ void TFileBrowserForm::ApplyFilter() {
   std::set<const TDirTreeNode*> opened;
   for (size_t i = 0; i < matched.size() && i < MostMatchesExpanded; ++i) {
     std::vector<const TDirTreeNode*> above;
-    for (const TDirTreeNode* n = matched[i]->Parent; n != nullptr && n->Parent != nullptr; n = n->Parent) above.push_back(n);
+    // By the folders the rows are shown in: a deleted entry's own parent is a copy that no row shows.
+    for (const TDirTreeNode* n = model_->ParentOf(matched[i]); n != nullptr && n != model_->Root(); n = model_->ParentOf(n))
+      above.push_back(n);
     // From the root down, as far as the bound.
     for (size_t level = 0; level < above.size() && level < MostLevelsExpanded; ++level) {
       const TDirTreeNode* folder = above[above.size() - 1 - level];

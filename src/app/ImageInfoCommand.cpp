@@ -42,7 +42,9 @@ void TForm1::ShowImageInfo() {
   // A drive's name would read the disk again: the image its read left is described.
   QString path = ImagePath;
   if (path.size() == 2 && path[1] == ':') path = QFile::decodeName(QByteArray::fromStdString(WorkingDiskImage(FloppyImg1)));
-  const TImageFacts facts = FactsOfImage(QFile::encodeName(path).toStdString(), TransferStates);
+  // The states of the last read tell of the image that read made, not of another one opened since.
+  const SectorStates& states = ImagePath == readImage_ ? TransferStates : SectorStates();
+  const TImageFacts facts = FactsOfImage(QFile::encodeName(path).toStdString(), states);
   if (!facts.Error.empty()) {
     InfoDlg().ShowInfo(T("无法读取镜像: ") + QString::fromUtf8(facts.Error));
     return;

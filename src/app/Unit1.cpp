@@ -257,6 +257,7 @@ void TForm1::ButtonLoadDiskClick() {
     CloseHandle(FloppyImg1.ImageHandle);
     FloppyImg1.ImageHandle = NoHandle;
     TransferStates = floppy.States;
+    readImage_ = ImagePath;
     LogReadEnd(floppy.States);
     FollowImage(floppy.States);
   } else if (floppy.AnotherDisk) {
@@ -357,6 +358,8 @@ void TForm1::ButtonWriteDiskClick() {
   }
   InfoDlg().ShowInfo(text);
   TransferStates = result.States;
+  // What a write failed on is the floppy's, not the image's.
+  readImage_.clear();
   if (!failedSectors_.empty() || !result.Mismatch.empty() || !result.Unreadable.empty()) OfferSectorMap();
   CloseHandle(file);
   ProgressBar1->setValue(0);

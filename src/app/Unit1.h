@@ -141,6 +141,7 @@ class TForm1 : public QWidget {
   std::vector<uint32_t> failedSectors_;
   int64_t stoppedAt_ = -1;        // the sector whose failure ended the last transfer
   uint32_t sectorsNotRead_ = 0;   // left by the last read, for the offer to read them again
+  QString readImage_;             // the image that TransferStates describe, when a read made it
   TSectorMapForm* sectorMap_ = nullptr;
   TFileBrowserForm* fileBrowser_ = nullptr;
   // After an opening: the archive's states become the map's, and leave it with the next opening.

@@ -436,6 +436,11 @@ TEST_F(FileBrowserTest, ShowsDeletedEntriesGreyedAndRecoversThem) {
   // The filter finds deleted entries too; hidden again, they are gone from the tree.
   browser->FilterEdit->setText("eadme");
   EXPECT_EQ(RowNames(model), QStringList{"_EADME.TXT"});
+  // A deleted match inside a live folder is shown opened out, as a live one is.
+  browser->FilterEdit->setText("meeting");
+  ASSERT_EQ(RowNames(model), QStringList{"DOCS"});
+  EXPECT_TRUE(browser->Tree->isExpanded(Row(model, "DOCS")));
+  EXPECT_EQ(RowNames(model, Row(model, "DOCS")), QStringList{"Meeting notes.txt"});
   browser->FilterEdit->clear();
   browser->ShowDeletedBox->setChecked(false);
   EXPECT_EQ(RowNames(model), QStringList{"DOCS"});

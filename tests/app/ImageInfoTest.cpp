@@ -56,5 +56,22 @@ TEST(ImageInfoTest, TellsDigestsAndCountsAndListsTheDeletedEntries) {
   EXPECT_EQ(form.Memo1->toPlainText().split('\n').last(), T("已删除: *\\DOCS\\_ONE.TXT  100  recoverable"));
 }
 
+TEST(ImageInfoTest, TheStatesOfAnotherDisksTransferDoNotMarkTheImageDamaged) {
+  TScratchDir dir;
+  TFat12Builder disk;
+  const uint16_t file = disk.AddFile(TFat12Builder::RootDir, Entry("FILE    BIN"), std::string(600, 'f'));
+  const std::string image = dir / "clean.img";
+  disk.WriteTo(image);
+  TForm1 form({QString::fromStdString(image)}, TFileChoosers{},
+              TAssociationFolders{QString::fromStdString(dir / "data"), QString::fromStdString(dir / "config")});
+  // As a read of some other disk (or a write onto a bad floppy) left them before this image was opened.
+  form.TransferStates = SectorStates(2880, SectorState::Good);
+  form.TransferStates[33 + file - 2] = SectorState::Bad;
+  TDialogAnswer seen;
+  AnswerNextDialog("确定", &seen);
+  form.ShowImageInfo();
+  EXPECT_TRUE(seen.text.contains(T("受损文件: 没有扇区图"))) << seen.text.toStdString();
+}
+
 }  // namespace
 }  // namespace dravik
