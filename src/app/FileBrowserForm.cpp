@@ -214,7 +214,12 @@ TFileBrowserForm::TFileBrowserForm(QWidget* Owner, TFileChoosers Choosers)
   ShowImage(QString());
 }
 
-TFileBrowserForm::~TFileBrowserForm() = default;
+TFileBrowserForm::~TFileBrowserForm() {
+  // The tree the model shows goes with image_, before the widgets do (children go last): nothing
+  // may ask the model for a node from now on.
+  Tree->setModel(nullptr);
+  model_->SetTree(nullptr);
+}
 
 bool TFileBrowserForm::Idle() const { return !(Busy && Busy()); }
 
