@@ -11,7 +11,10 @@ fixtures::TFat12Builder FullDisk() {
   for (int f = 0; f < 40; ++f) {
     fixtures::TEntry folder;
     folder.shortName = "FOLDER" + std::to_string(10 + f) + "   ";
-    folder.longName = u"Folder number " + std::u16string(1, static_cast<char16_t>(u'A' + f % 26)) + u" of the disk";
+    // Every name its own: a folder holds no two entries of one name, and extraction writes only
+    // the first of two.
+    const std::string number = std::to_string(f + 1);
+    folder.longName = u"Folder number " + std::u16string(number.begin(), number.end()) + u" of the disk";
     folder.writeStamp = stamp;
     const int dir = disk.AddDir(fixtures::TFat12Builder::RootDir, folder, 4);
     for (int i = 0; i < 15; ++i) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "fat/ExtractWalk.h"
 #include "fat/FolderStack.h"
@@ -30,6 +31,15 @@ class TPosixTarget : public TExtractTarget {
     return FileIdOf(existing);
   }
 
+  THandle NewFileIfAbsent(const std::string& name, int& error) override {
+    // O_EXCL with O_NOFOLLOW: a symbolic link of that name, even one leading nowhere, is a
+    // name already taken.
+    const int fd = KeepAwayFromStandardStreams(openat(folders_.Current(), name.c_str(),
+                                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd < 0) error = errno;
+    return fd < 0 ? FailedHandle : fd;
+  }
+
   THandle NewFile(const std::string& name, int& error) override {
     // Replaced, not written into: an older file of that name, or a symbolic link planted there,
     // goes first, and the new file must be a new one.
@@ -41,8 +51,18 @@ class TPosixTarget : public TExtractTarget {
     return fd < 0 ? FailedHandle : fd;
   }
 
+  TFileId FileId(THandle file) override {
+    // The one look at a new file: its identity, and the permissions that read-only takes away.
+    struct stat st {};
+    if (fstat(file, &st) != 0) return {};
+    created_ = file;
+    createdMode_ = st.st_mode;
+    return FileIdOf(st);
+  }
+
   void FinishFile(THandle file, const std::string&, const TDirTreeNode& node) override {
-    Finish(file, node);
+    Finish(file, node, file == created_ ? std::optional<mode_t>(createdMode_) : std::nullopt);
+    created_ = -1;
     close(file);
   }
 
@@ -60,28 +80,40 @@ class TPosixTarget : public TExtractTarget {
   }
 
   TFileId CurrentFolder(int& error) override {
-    const int fd = folders_.Current();
-    if (fd < 0) error = errno;
-    return fd < 0 ? TFileId{} : FileIdOf(fd);
+    // Asked before every node: the stack knows what it entered, and an open level is that folder.
+    TFileId id;
+    if (!folders_.CurrentId(id.device, id.inode)) {
+      error = errno;
+      return {};
+    }
+    id.known = true;
+    return id;
   }
 
   void LeaveFolder(const TDirTreeNode& folder) override {
     // Writing into the folder changed its times; read-only only now, or writing into it would
     // have failed.
-    if (const int fd = folders_.Current(); fd >= 0) Finish(fd, folder);
+    if (const int fd = folders_.Current(); fd >= 0) Finish(fd, folder, std::nullopt);
     folders_.Leave();
   }
 
  private:
-  void Finish(int fd, const TDirTreeNode& node) {
+  // mode: the permissions when they are known already.
+  void Finish(int fd, const TDirTreeNode& node, std::optional<mode_t> mode) {
     image_.SetFileTimes(fd, node.CreateStamp, node.AccessStamp, node.WriteStamp);
     StoreCreationStamp(fd, node.CreateStamp, node.CreateFine);
     StoreAttrByte(fd, static_cast<uint8_t>(node.Attr));
-    if (node.Attr & AttrReadOnly) ClearWritePermission(fd);
+    if (!(node.Attr & AttrReadOnly)) return;
+    if (mode)
+      ClearWritePermission(fd, *mode);
+    else
+      ClearWritePermission(fd);
   }
 
   const TFloppyImg& image_;
   TFolderStack folders_;
+  int created_ = -1;  // the file FileId last looked at, and its permissions then
+  mode_t createdMode_ = 0;
 };
 }  // namespace
 

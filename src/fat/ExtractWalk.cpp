@@ -2,6 +2,7 @@
 // space, each node's name, the files never replaced and every node passed over, with the reason.
 #include "fat/ExtractWalk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <utility>
@@ -15,6 +16,9 @@
 namespace dravik {
 
 namespace {
+// The largest image that extraction reads into memory at once: every floppy format, with room.
+constexpr int64_t MaxImageReadWhole = int64_t{8} << 20;
+
 bool IsRoot(const TDirTreeNode& node) { return node.Parent == nullptr && node.Name.empty(); }
 
 uint32_t CountBelow(const TDirTreeNode& node) {
@@ -36,6 +40,14 @@ class TWalk {
   TWalk(const TFloppyImg& image, TExtractTarget& target, TExtractReport& report, const TFilePieces& pieces)
       : image_(image), target_(target), report_(report), pieces_(pieces), buffer_(image.ClusterBytes) {
     kept_ = {FileIdOf(image.ImageHandle), image.LoadedFile};
+    // A floppy image is read whole once, rather than once for every file: the files of a disk
+    // are mostly a cluster or two. What the image holds then is what every file is copied from,
+    // as the total was reckoned from its size.
+    const int64_t size = HandleSize(image.ImageHandle);
+    if (size > 0 && size <= MaxImageReadWhole) {
+      imageBytes_.resize(static_cast<size_t>(size));
+      imageBytes_.resize(ReadAt(image.ImageHandle, 0, imageBytes_.data(), imageBytes_.size()));
+    }
   }
 
   void Run(const TDirTreeNode& node) {
@@ -87,19 +99,27 @@ class TWalk {
   void Extract(const TDirTreeNode& node) {
     if (!IsExtractableName(node.Name)) return PassOver(node, TPassOverReason::UnsafeName, 0);
     const std::string name = HostFileName(node.Name);
-    if (const auto refusal = Refusal(name)) return PassOver(node, *refusal, 0);
     int error = 0;
-    if (!node.IsFolder()) return WriteFile(node, name);
+    if (!node.IsFolder()) {
+      // A name that nothing has yet can be neither the image nor a file written here: only a
+      // name already taken needs to be judged before it is replaced.
+      THandle file = target_.NewFileIfAbsent(name, error);
+      if (file <= 0 && error != EEXIST) return PassOver(node, TPassOverReason::CreateFailed, error);
+      if (file <= 0) {
+        if (const auto refusal = Refusal(name)) return PassOver(node, *refusal, 0);
+        file = target_.NewFile(name, error);
+        if (file <= 0) return PassOver(node, TPassOverReason::CreateFailed, error);
+      }
+      return WriteFile(node, name, file);
+    }
+    if (const auto refusal = Refusal(name)) return PassOver(node, *refusal, 0);
     if (!target_.EnterFolder(name, error)) return PassOver(node, TPassOverReason::CreateFailed, error);
     Remember(target_.CurrentFolder(error));
     ++report_.Folders;
     levels_.push_back({&node, node.FirstChild.get(), true});
   }
 
-  void WriteFile(const TDirTreeNode& node, const std::string& name) {
-    int error = 0;
-    const THandle file = target_.NewFile(name, error);
-    if (file <= 0) return PassOver(node, TPassOverReason::CreateFailed, error);
+  void WriteFile(const TDirTreeNode& node, const std::string& name, THandle file) {
     Remember(target_.FileId(file));
     // What the copy needs in one place: a function object of two pointers is kept without
     // allocating, and this runs for every file.
@@ -109,11 +129,19 @@ class TWalk {
       int error = 0;
     } copy{file};
     pieces_(image_, node, [this, &copy](uint32_t offset, size_t length) {
-      // Neighbouring clusters come as one piece: the buffer grows to the longest.
-      if (buffer_.size() < length) buffer_.resize(length);
-      const size_t got = ReadAt(image_.ImageHandle, offset, buffer_.data(), length);
+      const uint8_t* from = nullptr;
+      size_t got = 0;
+      if (offset < imageBytes_.size()) {
+        from = imageBytes_.data() + offset;
+        got = std::min(length, imageBytes_.size() - offset);
+      } else if (imageBytes_.empty()) {
+        // Neighbouring clusters come as one piece: the buffer grows to the longest.
+        if (buffer_.size() < length) buffer_.resize(length);
+        got = ReadAt(image_.ImageHandle, offset, buffer_.data(), length);
+        from = buffer_.data();
+      }
       errno = 0;
-      if (WriteAt(copy.file, copy.out, buffer_.data(), got) < got) {
+      if (WriteAt(copy.file, copy.out, from, got) < got) {
         copy.error = errno != 0 ? errno : EIO;
         return false;
       }
@@ -134,6 +162,7 @@ class TWalk {
   TExtractReport& report_;
   const TFilePieces& pieces_;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> imageBytes_;  // the whole image, or empty when it is read piece by piece
   std::vector<TFileId> kept_;
   std::set<std::pair<uint64_t, uint64_t>> written_;
   std::vector<TFolderLevel> levels_;

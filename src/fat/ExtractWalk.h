@@ -2,6 +2,7 @@
 // space, each node's name, the files never replaced and every node passed over, with the reason.
 #pragma once
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,14 @@ class TExtractTarget {
   // A new file of that name in the current folder, a file or link of that name removed first;
   // FailedHandle, with error, when it cannot be created.
   virtual THandle NewFile(const std::string& name, int& error) = 0;
+  // A new file of that name when nothing in the current folder has it: one call where most names
+  // are new. FailedHandle, with error EEXIST, when something has it (the walk then judges what
+  // it is and asks NewFile); a target that cannot tell that cheaply says EEXIST every time.
+  virtual THandle NewFileIfAbsent(const std::string& name, int& error) {
+    (void)name;
+    error = EEXIST;
+    return FailedHandle;
+  }
   // What a file that NewFile made is, for telling it again under another name.
   virtual TFileId FileId(THandle file) { return FileIdOf(file); }
   // Gives the file written its node's times and attributes, and closes it.

@@ -55,6 +55,25 @@ int TFolderStack::Current() {
   return levels_.back().fd;
 }
 
+bool TFolderStack::CurrentId(dev_t& device, ino_t& inode) {
+  if (Current() < 0) return false;
+  if (!levels_.empty()) {
+    device = levels_.back().device;
+    inode = levels_.back().inode;
+    return true;
+  }
+  if (!baseKnown_) {
+    struct stat st {};
+    if (fstat(base_, &st) != 0) return false;
+    baseKnown_ = true;
+    baseDevice_ = st.st_dev;
+    baseInode_ = st.st_ino;
+  }
+  device = baseDevice_;
+  inode = baseInode_;
+  return true;
+}
+
 void TFolderStack::Leave() {
   if (levels_.empty()) return;
   if (levels_.back().fd >= 0) {

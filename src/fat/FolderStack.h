@@ -30,6 +30,9 @@ class TFolderStack {
   int Current();
   // Closes the current level; its parent becomes the current folder.
   void Leave();
+  // The device and inode of the current folder as it was entered (the base's looked up once),
+  // opened again and checked when it had been closed; false, with errno set, when it cannot be.
+  bool CurrentId(dev_t& device, ino_t& inode);
   size_t Depth() const { return levels_.size(); }
 
  private:
@@ -45,6 +48,9 @@ class TFolderStack {
   bool Reopen();
 
   int base_;
+  bool baseKnown_ = false;
+  dev_t baseDevice_ = 0;
+  ino_t baseInode_ = 0;
   std::vector<TLevel> levels_;
   size_t open_ = 0;       // levels with a descriptor: always the deepest ones
 };

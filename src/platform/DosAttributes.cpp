@@ -14,8 +14,10 @@ namespace dravik {
 
 void ClearWritePermission(int fd) {
   struct stat st {};
-  if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & 07555);
+  if (fstat(fd, &st) == 0) ClearWritePermission(fd, st.st_mode);
 }
+
+void ClearWritePermission(int fd, mode_t mode) { fchmod(fd, mode & 07555); }
 
 void StoreAttrByte(int fd, uint8_t attr) {
   char text[8];

@@ -2,6 +2,8 @@
 // permission bits; the attribute byte and the creation stamp go into extended attributes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 namespace dravik {
@@ -12,6 +14,8 @@ constexpr const char* CreatedXattr = "user.dravik.created";  // "2005-07-12T09:0
 
 // Clears the write permission bits of the open file or folder.
 void ClearWritePermission(int fd);
+// The same when its permissions are known already (mode as fstat gave them).
+void ClearWritePermission(int fd, mode_t mode);
 
 // Records the attribute byte; quietly nothing where the file system has no extended attributes.
 void StoreAttrByte(int fd, uint8_t attr);

@@ -3,6 +3,7 @@
 #include "platform/DosStamp.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace dravik {
 
@@ -35,9 +36,34 @@ std::string DosStampText(uint32_t stamp) {
   return text;
 }
 
+namespace {
+// Without TZ the C library looks at /etc/localtime again on every mktime (a stat each call, three
+// for every file extracted); the files of a disk mostly share their stamps, so the last few
+// conversions are kept. With TZ set the library reads nothing and the zone may be changed by
+// setting it again, so nothing is kept then.
+struct TKnownStamp {
+  uint32_t stamp;
+  time_t seconds;
+};
+constexpr size_t KnownStamps = 8;
+thread_local TKnownStamp known[KnownStamps];
+thread_local size_t knownCount = 0;
+thread_local size_t knownNext = 0;
+
+bool ZoneFromSystemFile() { return std::getenv("TZ") == nullptr; }
+}  // namespace
+
 bool DosStampToTime(uint32_t stamp, timespec& time) {
   const TDateParts parts = SplitDosStamp(stamp);
   if (!IsRealDate(parts)) return false;
+  const bool keep = ZoneFromSystemFile();
+  if (keep)
+    for (size_t i = 0; i < knownCount; ++i)
+      if (known[i].stamp == stamp) {
+        time.tv_sec = known[i].seconds;
+        time.tv_nsec = 0;
+        return true;
+      }
   std::tm local{};
   local.tm_year = parts.Year - 1900;
   local.tm_mon = parts.Month - 1;
@@ -48,6 +74,11 @@ bool DosStampToTime(uint32_t stamp, timespec& time) {
   local.tm_isdst = -1;  // whatever the zone's rules say for that day
   const time_t seconds = std::mktime(&local);
   if (seconds == static_cast<time_t>(-1)) return false;
+  if (keep) {
+    known[knownNext] = {stamp, seconds};
+    knownNext = (knownNext + 1) % KnownStamps;
+    if (knownCount < KnownStamps) ++knownCount;
+  }
   time.tv_sec = seconds;
   time.tv_nsec = 0;
   return true;

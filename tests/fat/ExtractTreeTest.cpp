@@ -239,11 +239,22 @@ TEST_F(ExtractTreeTest, DistinctNamesGiveDistinctFilesThatLinuxTakes) {
   const std::u16string ideographs(90, u'\u4E2D');
   disk.AddFile(root, File("LONG~1  TXT", 0x20, ideographs + u"1.txt"), "first");
   disk.AddFile(root, File("LONG~2  TXT", 0x20, ideographs + u"2.txt"), "second");
+  // FAT takes these for one name; Linux keeps both.
+  disk.AddFile(root, File("README  TXT"), "capitals");
+  disk.AddFile(root, File("README~1TXT", 0x20, u"Readme.txt"), "mixed");
+  const int upper = disk.AddDir(root, File("FOLDER     "));
+  disk.AddFile(upper, File("A       TXT"), "in capitals");
+  const int mixed = disk.AddDir(root, File("FOLDER~1   ", 0x10, u"Folder"));
+  disk.AddFile(mixed, File("A       TXT"), "in mixed");
   const TExtractReport report = Extract(disk, dir_ / "out");
 
   EXPECT_TRUE(report.Complete());
   EXPECT_EQ(Text(Out("%E9.A")), "byte");
   EXPECT_EQ(Text(Out("%25E9.A")), "percent");
+  EXPECT_EQ(Text(Out("README.TXT")), "capitals");
+  EXPECT_EQ(Text(Out("Readme.txt")), "mixed");
+  EXPECT_EQ(Text(Out("FOLDER/A.TXT")), "in capitals");
+  EXPECT_EQ(Text(Out("Folder/A.TXT")), "in mixed");
   std::vector<std::string> contents;
   for (const auto& entry : std::filesystem::directory_iterator(dir_ / "out")) {
     const std::string name = entry.path().filename();
