@@ -15,6 +15,7 @@
 #include "fat/FatChain.h"
 #include "fat/Listing.h"
 #include "platform/GbkText.h"
+#include "platform/ImageFileAccess.h"
 
 namespace dravik {
 
@@ -67,7 +68,8 @@ std::string TBrowserImage::Open(const std::string& path, bool changeable) {
   }
   givenPath_ = path;
   rawPath_ = result == LoadedRaw ? path : s.TempImagePath;
-  changeable_ = changeable && result == LoadedRaw;
+  // A file made read-only is shown, never changed (a change would refuse it anyway).
+  changeable_ = changeable && result == LoadedRaw && !IsWriteProtected(s.ImageHandle);
   shownFile_ = FileIdOf(s.ImageHandle);
   const int64_t size = HandleSize(s.ImageHandle);
   if (size > 0 && size <= MaxHeldImageBytes) {

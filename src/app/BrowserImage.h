@@ -45,6 +45,8 @@ class TBrowserImage {
 
   // The volume label (GBK, trailing blanks cut), from the root's label entry, else the boot sector's.
   std::string Label() const;
+  // Whether the used and free space are known (the image is small enough to be held).
+  bool SpaceKnown() const { return haveVolume_; }
   uint64_t FreeBytes() const;
   uint64_t UsedBytes() const;
 

@@ -69,6 +69,16 @@ QString ClusterRuns(const std::vector<uint16_t>& chain) {
 // The path of a node from the root, by its names, for finding it again in a new tree.
 QString PathKey(const TDirTreeNode& node) { return QString::fromStdString(NodePath(node, '\\')); }
 
+// "MD5", "SHA-1", "SHA-256", as the window's 文件信息 names them.
+QString DigestTitle(TDigestKind kind) {
+  switch (kind) {
+    case TDigestKind::Md5: return "MD5";
+    case TDigestKind::Sha1: return "SHA-1";
+    case TDigestKind::Sha256: return "SHA-256";
+  }
+  return {};
+}
+
 QString AttributeWords(uint16_t attr) {
   QStringList words;
   if (attr & AttrReadOnly) words << T("只读");
@@ -292,9 +302,13 @@ void TFileBrowserForm::UpdateStatus() {
     return;
   }
   const std::string label = image_.Label();
-  StatusLabel->setText(T("卷标: %1    已用 %2 字节    可用 %3 字节")
-                           .arg(label.empty() ? T("无") : FromGbk(label), Bytes(image_.UsedBytes()),
-                                Bytes(image_.FreeBytes())));
+  const QString labelText = label.empty() ? T("无") : FromGbk(label);
+  if (!image_.SpaceKnown()) {
+    StatusLabel->setText(T("卷标: %1    已用和可用空间未知").arg(labelText));
+    return;
+  }
+  StatusLabel->setText(
+      T("卷标: %1    已用 %2 字节    可用 %3 字节").arg(labelText, Bytes(image_.UsedBytes()), Bytes(image_.FreeBytes())));
 }
 
 void TFileBrowserForm::UpdateCommands() {
@@ -478,7 +492,7 @@ QString TFileBrowserForm::PropertiesText(const TDirTreeNode& Node) {
   const std::vector<std::string> digests = image_.Digests(Node);
   const std::vector<TDigestKind> kinds = AllDigestKinds();
   for (size_t i = 0; i < digests.size() && i < kinds.size(); ++i)
-    lines << QString(DigestName(kinds[i])).toUpper() + ": " + QString::fromStdString(digests[i]);
+    lines << DigestTitle(kinds[i]) + ": " + QString::fromStdString(digests[i]);
   return lines.join('\n');
 }
 

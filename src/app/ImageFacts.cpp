@@ -51,9 +51,8 @@ TImageFacts FactsOfImage(const std::string& path, const SectorStates& states) {
   for (const TDeletedEntry& entry : deleted.Entries) {
     ++facts.Deleted;
     if (entry.State == TRecoverability::Recoverable) ++facts.Recoverable;
-    facts.DeletedLines.push_back("*" + VisibleControls(ShownPath(*entry.Node, '\\')) + "  " +
-                                 std::to_string(entry.Node->IsFolder() ? 0 : entry.Node->Size) + "  " +
-                                 RecoverabilityName(entry.State));
+    facts.DeletedLines.push_back({VisibleControls(ShownPath(*entry.Node, '\\')),
+                                  entry.Node->IsFolder() ? 0u : static_cast<uint32_t>(entry.Node->Size), entry.State});
   }
 
   SectorStates map = states;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/DeletedEntries.h"
 #include "rescue/SectorState.h"
 
 namespace dravik {
@@ -20,8 +21,13 @@ struct TImageFacts {
   uint32_t Recoverable = 0;  // of them, with every cluster their size needs still free
   bool DamageKnown = false;  // a sector map was there to tell
   uint32_t DamagedFiles = 0;  // files and folders whose sectors the map does not call good
-  // A line per deleted entry, GBK: "*\DOCS\_EPORT.TXT  1200  recoverable", control characters shown.
-  std::vector<std::string> DeletedLines;
+  // Each deleted entry: its path (GBK, "\DOCS\_EPORT.TXT", control characters shown), size, state.
+  struct TDeletedLine {
+    std::string Path;
+    uint32_t Size = 0;
+    TRecoverability State = TRecoverability::Overwritten;
+  };
+  std::vector<TDeletedLine> DeletedLines;
 };
 
 // The facts of the raw image at path (a converted image: its raw dump). States is the map of the

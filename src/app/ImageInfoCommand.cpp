@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QShortcut>
 
+#include "app/DirTreeModel.h"
 #include "app/ImageFacts.h"
 #include "app/Unit1.h"
 #include "platform/GbkText.h"
@@ -16,7 +17,7 @@ namespace {
 QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The dialog's buttons, by slot (0 is the rightmost, taken also when the dialog is closed otherwise).
-constexpr int InfoListDeleted = 1;  // slot 0, "确定", closes it
+constexpr int InfoListDeleted = 1;  // "查看删除"; slot 0, "确定", closes it
 constexpr uint32_t CustomButtons = 6;
 }  // namespace
 
@@ -58,10 +59,14 @@ void TForm1::ShowImageInfo() {
   lines << T("文件 %1 个, 文件夹 %2 个").arg(facts.Files).arg(facts.Folders);
   lines << T("已删除 %1 项, 其中可恢复 %2 项").arg(facts.Deleted).arg(facts.Recoverable);
   lines << (facts.DamageKnown ? T("受损文件 %1 个").arg(facts.DamagedFiles) : T("受损文件: 没有扇区图"));
-  InfoDlg().CustomCaptions = {T("确定"), facts.Deleted > 0 ? T("列出已删除") : QString(), QString(), QString()};
+  InfoDlg().CustomCaptions = {T("确定"), facts.Deleted > 0 ? T("查看删除") : QString(), QString(), QString()};
   const int answer = InfoDlg().MessageBox(lines.join('\n'), T("文件信息"), CustomButtons | MbIconExclamation);
   if (answer != InfoListDeleted || transfer_.Running()) return;
-  for (const std::string& line : facts.DeletedLines) AddLine(T("已删除: ") + QString::fromUtf8(GbkToUtf8(line)));
+  for (const TImageFacts::TDeletedLine& line : facts.DeletedLines)
+    AddLine(T("*%1  %2 字节  %3")
+                .arg(QString::fromUtf8(GbkToUtf8(line.Path)))
+                .arg(line.Size)
+                .arg(TDirTreeModel::RecoverabilityText(line.State)));
 }
 
 }  // namespace dravik

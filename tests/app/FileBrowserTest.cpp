@@ -200,7 +200,7 @@ TEST_F(FileBrowserTest, ExtractsTheSelectionWithItsBytesAndTimes) {
   EXPECT_EQ(st.st_mode & 0222, 0u) << "read-only";
   EXPECT_TRUE(log_.last().startsWith(T("文件解压完毕!"))) << log_.join('\n').toStdString();
   const std::string sha256 = RunCommand({"sha256sum", dir_ / "out/Meeting notes.txt"}).out.substr(0, 64);
-  EXPECT_TRUE(facts.contains("SHA256: " + Q(sha256))) << facts.toStdString();
+  EXPECT_TRUE(facts.contains("SHA-256: " + Q(sha256))) << facts.toStdString();
 
   // Two chosen files of one name never replace one another; the second is passed over and said so.
   TFat12Builder twins;
@@ -396,6 +396,14 @@ TEST_F(FileBrowserTest, ChangesTheDiskAllOrNothingAndShowsItAgain) {
   EXPECT_TRUE(Row(model, "letter.txt", Row(model, "DOCS")).isValid()) << log_.join('\n').toStdString();
   EXPECT_EQ(RunCommand({"mtype", "-i", image, "::/DOCS/letter.txt"}).out, "dear");
   EXPECT_EQ(form->Memo1->toPlainText().split('\n').last(), "Loaded... " + Q(image)) << "the main window listed it again";
+
+  // A file made read-only is shown, never changed.
+  ASSERT_EQ(chmod(image.c_str(), 0444), 0);
+  form->OpenImage(Q(image));
+  EXPECT_TRUE(browser->Image().IsOpen());
+  EXPECT_FALSE(browser->Image().Changeable());
+  EXPECT_FALSE(browser->ButtonNewFolder->isEnabled());
+  ASSERT_EQ(chmod(image.c_str(), 0644), 0);
 
   // A converted image is shown, never changed.
   form->OpenImage(Q(Samples + "/sample-track.img"));

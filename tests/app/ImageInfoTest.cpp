@@ -45,7 +45,7 @@ TEST(ImageInfoTest, TellsDigestsAndCountsAndListsTheDeletedEntries) {
   TForm1 form({QString::fromStdString(image)}, TFileChoosers{},
               TAssociationFolders{QString::fromStdString(dir / "data"), QString::fromStdString(dir / "config")});
   TDialogAnswer seen;
-  AnswerNextDialog("列出已删除", &seen);
+  AnswerNextDialog("查看删除", &seen);
   form.ShowImageInfo();
   const std::string sha256 = RunCommand({"sha256sum", image}).out.substr(0, 64);
   const std::string md5 = RunCommand({"md5sum", image}).out.substr(0, 32);
@@ -53,7 +53,7 @@ TEST(ImageInfoTest, TellsDigestsAndCountsAndListsTheDeletedEntries) {
   EXPECT_TRUE(seen.text.contains("MD5: " + QString::fromStdString(md5)));
   for (const char* line : {"文件 2 个, 文件夹 1 个", "已删除 1 项, 其中可恢复 1 项", "受损文件 1 个"})
     EXPECT_TRUE(seen.text.contains(T(line))) << line << "\n" << seen.text.toStdString();
-  EXPECT_EQ(form.Memo1->toPlainText().split('\n').last(), T("已删除: *\\DOCS\\_ONE.TXT  100  recoverable"));
+  EXPECT_EQ(form.Memo1->toPlainText().split('\n').last(), T("*\\DOCS\\_ONE.TXT  100 字节  已删除, 可恢复"));
 }
 
 TEST(ImageInfoTest, TheStatesOfAnotherDisksTransferDoNotMarkTheImageDamaged) {
