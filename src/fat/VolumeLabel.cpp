@@ -20,7 +20,7 @@ std::string VolumeLabelOf(const TBootParams& boot, const uint8_t* root, size_t r
     inRoot = true;
   }
   if (!inRoot) {
-    label.assign(boot.VolumeLabel, sizeof boot.VolumeLabel);
+    label = std::string(boot.VolumeLabel, sizeof boot.VolumeLabel);
     if (label == "NO NAME    ") label.clear();
   }
   while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
