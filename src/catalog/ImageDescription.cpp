@@ -220,7 +220,10 @@ TImageOutcome DescribeImage(TFloppyImg& image, const std::string& path, bool nam
   const bool mapBeside = PathExists(MapPathFor(path));
   TImageOutcome outcome = TImageOutcome::Described;
   if (loaded == LoadNothing) {
-    if (!named && !mapBeside && image.LastOpenError == 0) outcome = TImageOutcome::NotImage;
+    // Only a file of no known format is passed over: an archive that was recognised but is
+    // damaged, or whose conversion found no room, is an image that an archivist must hear of.
+    const bool noFormat = image.LastOpenError == 0 && image.ConvertError == 0 && image.ArchiveError.empty();
+    if (!named && !mapBeside && noFormat) outcome = TImageOutcome::NotImage;
     record.Error = LoadFailure(image);
     // A read whose boot sector stayed unreadable leaves an image of no format; its map says how
     // much of the disk is missing.

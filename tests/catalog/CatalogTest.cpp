@@ -195,6 +195,33 @@ TEST(Catalog, AnArchiveImageIsRecordedWithTheSectorsItRecordedAsNotGood) {
   EXPECT_EQ(images[0]["sha256"], RunCommand({"sha256sum", dir / "hand.raw"}).out.substr(0, 64));
 }
 
+// An archive met in a walk that cannot be opened is an image with an error, never a file that is
+// no image: a damaged one, and a sound one whose conversion has no room in the working folder.
+TEST(Catalog, AnArchiveThatCannotBeOpenedInAWalkIsRecordedWithItsReason) {
+  if (!HaveTools()) GTEST_SKIP() << "sqlite3, mkfs.fat or mtools missing";
+  TScratchDir dir;
+  const fixtures::THandMadeImd disk = fixtures::HandMadeImd();
+  ASSERT_TRUE(testing::MakeFolder(dir / "damaged"));
+  testing::WriteFile(dir / "damaged/cut.imd", {disk.file.begin(), disk.file.begin() + disk.file.size() / 2});
+  ASSERT_TRUE(testing::MakeFolder(dir / "sound"));
+  testing::WriteFile(dir / "sound/hand.imd", disk.file);
+  testing::TSmallFileSystem work(dir / "work", "4k");
+  if (!work.Ready()) GTEST_SKIP() << "cannot mount a small file system";
+  struct TCase {
+    std::string folder, tmpdir, reason;
+  };
+  for (const TCase& c : {TCase{"damaged", dir.Path(), "ImageDisk file: "}, TCase{"sound", dir / "work", "cannot convert it"}}) {
+    SCOPED_TRACE(c.folder);
+    const std::string db = dir / (c.folder + ".db");
+    const TCommandResult run = RunCommand({"env", "TMPDIR=" + c.tmpdir, Cli, "catalog", db, dir / c.folder});
+    EXPECT_NE(run.out.find("0 files that are no floppy images"), std::string::npos) << run.out;
+    const nlohmann::json images = Query(db, "SELECT error FROM images");
+    EXPECT_EQ(images.size(), 1u) << run.out;
+    if (images.size() != 1 || !images[0]["error"].is_string()) continue;
+    EXPECT_NE(images[0]["error"].get<std::string>().find(c.reason), std::string::npos) << images[0]["error"];
+  }
+}
+
 TEST(Catalog, TheSameFolderCataloguedTwiceChangesNothing) {
   if (!HaveTools()) GTEST_SKIP() << "sqlite3, mkfs.fat or mtools missing";
   TScratchDir dir;
