@@ -359,6 +359,16 @@ int CommandWrite(TFloppyImg& image, const TCliOutput& out, const std::string& pa
     return ExitFailed;
   }
   const std::string source = loaded > LoadedRaw ? image.TempImagePath : path;
+  // An archive that recorded sectors as unreadable or missing gives the disk what it kept of them
+  // (the bytes read with a data error, zeros for the missing): the user is told before it is written.
+  if (loaded == LoadedArchiveImage) {
+    const uint32_t notGood = static_cast<uint32_t>(image.ArchiveStates.size()) -
+                             CountStates(image.ArchiveStates, SectorState::Good);
+    if (notGood > 0)
+      TCliOutput::Error(path, std::to_string(notGood) +
+                                  " sectors are recorded in it as bad or missing: the disk gets the bytes it kept "
+                                  "of them (zeros where it has none)");
+  }
   // A device that is the image itself (under any name, a hard link too, or a loop device over it)
   // would be written with what is being read from it: a compressed image would become its own raw dump.
   const std::string device = DeviceName(options);

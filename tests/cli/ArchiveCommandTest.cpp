@@ -192,6 +192,23 @@ TEST(ImdCommands, AWorkingFolderTooSmallForTheDumpSaysSoAndLeavesNoPartOfIt) {
   EXPECT_FALSE(left) << "a part of the conversion stayed";
 }
 
+TEST(ImdCommands, WritingAnArchiveWithBadOrMissingSectorsSaysSo) {
+  TScratchDir dir;
+  const fixtures::THandMadeImd disk = fixtures::HandMadeImd();
+  testing::WriteFile(dir / "hand.imd", disk.file);
+  testing::WriteFile(dir / "drive.img", TBytes(disk.raw.size(), 0xAA));
+  const TCommandResult r = RunIn(dir, {"write", "--device", dir / "drive.img", dir / "hand.imd"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto notGood = std::count_if(disk.states.begin(), disk.states.end(), [](SectorState s) { return s != SectorState::Good; });
+  EXPECT_TRUE(Contains(r.err, std::to_string(notGood) + " sectors are recorded in it as bad or missing")) << r.err;
+  EXPECT_TRUE(testing::ReadFile(dir / "drive.img") == disk.raw);
+  // A sound archive is written without a word of it.
+  const TCommandResult raw = RunIn(dir, {"save", dir / "hand.imd", dir / "hand.raw"});
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  const TCommandResult plain = RunIn(dir, {"write", "--device", dir / "drive.img", dir / "hand.raw"});
+  EXPECT_FALSE(Contains(plain.err, "recorded in it")) << plain.err;
+}
+
 TEST(ImdCommands, ReadSavesTheDiskAsImageDiskWithItsMapBeside) {
   if (!testing::HaveProgram("mformat") || !testing::HaveProgram("dsktrans")) GTEST_SKIP() << "needs mtools and libdsk-utils";
   TScratchDir dir;
