@@ -20,7 +20,7 @@ struct TImageFacts {
   uint32_t Recoverable = 0;  // of them, with every cluster their size needs still free
   bool DamageKnown = false;  // a sector map was there to tell
   uint32_t DamagedFiles = 0;  // files and folders whose sectors the map does not call good
-  // A line per deleted entry, GBK: "*\DOCS\_EPORT.TXT  1200  recoverable", control characters shown.
+  // A line per deleted entry, UTF-8: "*\DOCS\_EPORT.TXT  1200  recoverable", control characters shown.
   std::vector<std::string> DeletedLines;
 };
 

@@ -6,7 +6,6 @@
 
 #include "app/ImageFacts.h"
 #include "app/Unit1.h"
-#include "platform/GbkText.h"
 #include "rescue/ResumeRead.h"
 #include "skin/KvInfoDlg.h"
 
@@ -61,7 +60,7 @@ void TForm1::ShowImageInfo() {
   InfoDlg().CustomCaptions = {T("确定"), facts.Deleted > 0 ? T("列出已删除") : QString(), QString(), QString()};
   const int answer = InfoDlg().MessageBox(lines.join('\n'), T("文件信息"), CustomButtons | MbIconExclamation);
   if (answer != InfoListDeleted || transfer_.Running()) return;
-  for (const std::string& line : facts.DeletedLines) AddLine(T("已删除: ") + QString::fromUtf8(GbkToUtf8(line)));
+  for (const std::string& line : facts.DeletedLines) AddLine(T("已删除: ") + QString::fromUtf8(line));
 }
 
 }  // namespace dravik
