@@ -51,7 +51,7 @@ TImageFacts FactsOfImage(const std::string& path, const SectorStates& states) {
   for (const TDeletedEntry& entry : deleted.Entries) {
     ++facts.Deleted;
     if (entry.State == TRecoverability::Recoverable) ++facts.Recoverable;
-    facts.DeletedLines.push_back({VisibleControls(ShownPath(*entry.Node, '\\')),
+    facts.DeletedLines.push_back({VisibleControls(ShownUtf8Path(*entry.Node, '\\')),
                                   entry.Node->IsFolder() ? 0u : static_cast<uint32_t>(entry.Node->Size), entry.State});
   }
 

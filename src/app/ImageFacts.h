@@ -21,7 +21,7 @@ struct TImageFacts {
   uint32_t Recoverable = 0;  // of them, with every cluster their size needs still free
   bool DamageKnown = false;  // a sector map was there to tell
   uint32_t DamagedFiles = 0;  // files and folders whose sectors the map does not call good
-  // Each deleted entry: its path (GBK, "\DOCS\_EPORT.TXT", control characters shown), size, state.
+  // Each deleted entry: its path (UTF-8, "\DOCS\_EPORT.TXT", control characters shown), size, state.
   struct TDeletedLine {
     std::string Path;
     uint32_t Size = 0;

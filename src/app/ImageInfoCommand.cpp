@@ -7,7 +7,6 @@
 #include "app/DirTreeModel.h"
 #include "app/ImageFacts.h"
 #include "app/Unit1.h"
-#include "platform/GbkText.h"
 #include "rescue/ResumeRead.h"
 #include "skin/KvInfoDlg.h"
 
@@ -64,7 +63,7 @@ void TForm1::ShowImageInfo() {
   if (answer != InfoListDeleted || transfer_.Running()) return;
   for (const TImageFacts::TDeletedLine& line : facts.DeletedLines)
     AddLine(T("*%1  %2 字节  %3")
-                .arg(QString::fromUtf8(GbkToUtf8(line.Path)))
+                .arg(QString::fromUtf8(line.Path))
                 .arg(line.Size)
                 .arg(TDirTreeModel::RecoverabilityText(line.State)));
 }

@@ -11,7 +11,6 @@
 #include "fat/ExtractWalk.h"
 #include "fat/Listing.h"
 #include "platform/FileHandle.h"
-#include "platform/GbkText.h"
 #include "session/FloppyImg.h"
 
 namespace dravik {
@@ -39,7 +38,7 @@ std::unique_ptr<TDirTreeNode> CopyOf(const TDirTreeNode& from) {
 }
 }  // namespace
 
-std::string DeletedPath(const TDirTreeNode& node) { return GbkToUtf8(NodePath(node, '\\')); }
+std::string DeletedPath(const TDirTreeNode& node) { return Utf8NodePath(node, '\\'); }
 
 TRecoveryPlan PlanRecovery(const TDeletedTree& tree, const std::vector<std::string>& paths) {
   TRecoveryPlan plan;

@@ -17,6 +17,8 @@ class TCliOutput {
   void Line(const std::string& gbkLine) const;
   // A line of our own in UTF-8 (names of the host and of long names) on stdout, as GBK on request.
   void Utf8Line(const std::string& utf8Line) const;
+  // Whether lines go out as the GBK bytes they are (--encoding gbk).
+  bool AsGbk() const { return encoding_ == TTextEncoding::Gbk; }
   // Text that is already UTF-8 (JSON) on stdout.
   static void Utf8(const std::string& text);
   // "dravik-cli: what: reason" on stderr.

@@ -88,8 +88,9 @@ nlohmann::json DeletedJson(const TDeletedTree& tree) {
 }
 
 // A listing line of one deleted entry: "*" where the listing has blanks, then the attributes,
-// size, write time, state and path.
-std::string DeletedLine(const TFloppyImg& image, const TDeletedEntry& entry) {
+// size, write time, state and path; GBK bytes as they are, or UTF-8 with each name converted
+// apart (see Utf8NodePath).
+void PrintDeletedLine(const TFloppyImg& image, const TCliOutput& out, const TDeletedEntry& entry) {
   const TDirTreeNode& n = *entry.Node;
   std::string line = "*  ";
   line += (n.Attr & AttrArchive) ? 'A' : ' ';
@@ -101,10 +102,14 @@ std::string DeletedLine(const TFloppyImg& image, const TDeletedEntry& entry) {
   line += "  ";
   line += RecoverabilityName(entry.State);
   line += "  ";
-  const size_t pathStart = line.size();
-  AppendShownPath(line, n, '\\');
-  MakeControlsVisible(line, pathStart);
-  return line;
+  if (out.AsGbk()) {
+    const size_t pathStart = line.size();
+    AppendShownPath(line, n, '\\');
+    MakeControlsVisible(line, pathStart);
+    out.Line(line);
+  } else {
+    out.Utf8Line(GbkToUtf8(line) + ShownUtf8Path(n, '\\'));
+  }
 }
 }  // namespace
 
@@ -115,7 +120,7 @@ int CommandListDeleted(TFloppyImg& image, const TCliOutput& out, const std::stri
   if (json) {
     TCliOutput::Utf8(DeletedJson(tree).dump(2));
   } else {
-    for (const TDeletedEntry& entry : tree.Entries) out.Line(DeletedLine(image, entry));
+    for (const TDeletedEntry& entry : tree.Entries) PrintDeletedLine(image, out, entry);
   }
   return ExitOk;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/GbkText.h"
 #include "platform/VisibleText.h"
 #include "session/FloppyImg.h"
 
@@ -66,6 +67,26 @@ void AppendShownPath(std::string& text, const TDirTreeNode& node, char separator
 std::string ShownPath(const TDirTreeNode& node, char separator) {
   std::string path;
   AppendShownPath(path, node, separator);
+  return path;
+}
+
+std::string Utf8NodePath(const TDirTreeNode& node, char separator) {
+  std::vector<const TDirTreeNode*> chain;
+  for (const TDirTreeNode* n = &node; n->Parent != nullptr; n = n->Parent) chain.push_back(n);
+  std::string path;
+  for (size_t i = chain.size(); i-- > 0;) {
+    path += separator;
+    AppendUtf8OfGbk(path, chain[i]->Name);
+  }
+  return path;
+}
+
+std::string ShownUtf8Path(const TDirTreeNode& node, char separator) {
+  if (NodePathBytes(node) <= MaxShownPathBytes) return Utf8NodePath(node, separator);
+  const std::string shown = ShownPath(node, separator);
+  // The elided form's own text is ASCII up to the node's name, which is converted alone.
+  std::string path = shown.substr(0, shown.size() - node.Name.size());
+  AppendUtf8OfGbk(path, node.Name);
   return path;
 }
 

@@ -29,5 +29,10 @@ size_t NodePathBytes(const TDirTreeNode& node);
 // elided with their count: "\<997 folders>\DEEP.TXT".
 void AppendShownPath(std::string& text, const TDirTreeNode& node, char separator);
 std::string ShownPath(const TDirTreeNode& node, char separator);
+// NodePath and ShownPath in UTF-8, each name converted on its own: "\" can be the second byte of
+// a GBK character, so a name that ends in a lead byte (as a deleted Chinese 8.3 name does) would
+// otherwise take the separator after it into one character.
+std::string Utf8NodePath(const TDirTreeNode& node, char separator);
+std::string ShownUtf8Path(const TDirTreeNode& node, char separator);
 
 }  // namespace dravik

@@ -56,6 +56,31 @@ TEST(ImageInfoTest, TellsDigestsAndCountsAndListsTheDeletedEntries) {
   EXPECT_EQ(form.Memo1->toPlainText().split('\n').last(), T("*\\DOCS\\_ONE.TXT  100 字节  已删除, 可恢复"));
 }
 
+// What is left of the 8.3 name 中文目录 after deletion ends in a GBK lead byte: the "\" after it stays
+// a separator in the log.
+TEST(ImageInfoTest, TheDeletedEntriesBelowADeletedChineseFolderKeepTheirSeparators) {
+  TScratchDir dir;
+  TFat12Builder disk;
+  TEntry folder = Entry("\xD6\xD0\xCE\xC4\xC4\xBF\xC2\xBC   ", 0x10);
+  folder.deleted = true;
+  const int gone = disk.AddDir(TFat12Builder::RootDir, folder);
+  disk.SetFat(disk.DirCluster(gone), 0);
+  TEntry inner = Entry("INNER   TXT");
+  inner.deleted = true;
+  inner.firstCluster = 300;
+  inner.size = 11;
+  disk.WriteCluster(300, "inner bytes");
+  disk.AddEntry(gone, inner);
+  const std::string image = dir / "gone.img";
+  disk.WriteTo(image);
+
+  TForm1 form({QString::fromStdString(image)}, TFileChoosers{},
+              TAssociationFolders{QString::fromStdString(dir / "data"), QString::fromStdString(dir / "config")});
+  AnswerNextDialog("查看删除", nullptr);
+  form.ShowImageInfo();
+  EXPECT_EQ(form.Memo1->toPlainText().split('\n').last(), T("*\\_形哪柯%BC\\_NNER.TXT  11 字节  已删除, 可恢复"));
+}
+
 TEST(ImageInfoTest, TheStatesOfAnotherDisksTransferDoNotMarkTheImageDamaged) {
   TScratchDir dir;
   TFat12Builder disk;

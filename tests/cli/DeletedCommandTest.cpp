@@ -106,5 +106,37 @@ TEST(DeletedCommands, RecoverReportsWhatItCannotWriteAndNamesThatNameNothing) {
   EXPECT_TRUE(testing::ReadFile(image) == before) << "the image is never written";
 }
 
+// A deleted folder of Chinese 8.3 name: the lost first byte was the lead byte of 中, so what is left
+// ends in a lead byte, which the "\" after it must not join into one character.
+TEST(DeletedCommands, PathsBelowADeletedChineseFolderKeepTheirSeparators) {
+  TScratchDir dir;
+  TFat12Builder disk;
+  TEntry folder = Deleted("\xD6\xD0\xCE\xC4\xC4\xBF\xC2\xBC   ", 0, 0);  // 中文目录 in GBK
+  folder.attr = 0x10;
+  const int gone = disk.AddDir(Root, folder);
+  disk.SetFat(disk.DirCluster(gone), 0);
+  disk.WriteCluster(300, "inner bytes");
+  disk.AddEntry(gone, Deleted("INNER   TXT", 300, 11));
+  disk.WriteTo(dir / "gone.img");
+  const std::string image = dir / "gone.img";
+
+  const TCommandResult text = RunCommand({Cli, "list", image, "--deleted"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("  recoverable  \\_\xE5\xBD\xA2\xE5\x93\xAA\xE6\x9F\xAF%BC\\_NNER.TXT\n"), std::string::npos)
+      << text.out;
+  const TCommandResult gbk = RunCommand({Cli, "--encoding", "gbk", "list", image, "--deleted"});
+  EXPECT_NE(gbk.out.find("\\_\xD0\xCE\xC4\xC4\xBF\xC2\xBC\\_NNER.TXT\n"), std::string::npos) << "the bytes as they are";
+
+  // The printed path and the JSON one both name it for recover.
+  for (const std::string path : {"\\_\xE5\xBD\xA2\xE5\x93\xAA\xE6\x9F\xAF%BC\\_NNER.TXT",
+                                  "_\xE5\xBD\xA2\xE5\x93\xAA\xE6\x9F\xAF%BC/_NNER.TXT"}) {
+    const std::string out = dir / ("out" + std::to_string(path.size()));
+    const TCommandResult r = RunCommand({Cli, "recover", image, out, path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<uint8_t> bytes = testing::ReadFile(out + "/_\xE5\xBD\xA2\xE5\x93\xAA\xE6\x9F\xAF%BC/_NNER.TXT");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "inner bytes");
+  }
+}
+
 }  // namespace
 }  // namespace dravik
