@@ -6,6 +6,7 @@
 
 #include "catalog/ContentDigests.h"
 #include "fat/ExtractPlan.h"
+#include "fat/FatChain.h"
 #include "fat/Listing.h"
 #include "platform/GbkText.h"
 #include "session/FloppyImg.h"
@@ -26,6 +27,39 @@ std::vector<TDfxmlRun> FileRuns(const TFloppyImg& image, const TDirTreeNode& fil
   });
   return runs;
 }
+
+namespace {
+// A folder's chain, as the tree builder follows it (a cluster met again ends it): whole clusters,
+// neighbours joined into one run.
+std::vector<TDfxmlRun> FolderRuns(const TFloppyImg& image, const TDirTreeNode& folder) {
+  std::vector<TDfxmlRun> runs;
+  std::vector<bool> seen(LastChainCluster + 1, false);
+  uint64_t fileOffset = 0;
+  for (uint16_t c = folder.FirstCluster; ContinuesChain(c) && !seen[c]; c = image.FatEntry(c)) {
+    seen[c] = true;
+    const uint64_t offset = image.ClusterOffset(c);
+    if (!runs.empty() && runs.back().ImageOffset + runs.back().Length == offset)
+      runs.back().Length += image.ClusterBytes;
+    else
+      runs.push_back({fileOffset, offset, image.ClusterBytes});
+    fileOffset += image.ClusterBytes;
+  }
+  return runs;
+}
+
+// The digests of the bytes the runs give, read from the open image; runs past its end are cut.
+std::vector<std::string> RunDigests(THandle file, const std::vector<TDfxmlRun>& runs, const std::vector<TDigestKind>& kinds) {
+  TDigester digester(kinds);
+  std::vector<uint8_t> buffer;
+  for (const TDfxmlRun& run : runs) {
+    buffer.resize(static_cast<size_t>(run.Length));
+    const size_t got = ReadAt(file, run.ImageOffset, buffer.data(), buffer.size());
+    digester.Update(buffer.data(), got);
+    if (got < buffer.size()) break;
+  }
+  return digester.Finish();
+}
+}  // namespace
 
 std::vector<TDfxmlFile> LiveFileObjects(const TFloppyImg& image, THandle file, const std::vector<TDigestKind>& kinds,
                                         const std::unordered_map<const TDirTreeNode*, uint32_t>* damaged) {
@@ -48,6 +82,12 @@ std::vector<TDfxmlFile> LiveFileObjects(const TFloppyImg& image, THandle file, c
       record.Runs = FileRuns(image, n);
       record.DigestKinds = kinds;
       record.Digests = FileDigests(image, file, n, kinds);
+    } else {
+      // A folder's bytes are its chain's clusters, as The Sleuth Kit gives them.
+      record.Runs = FolderRuns(image, n);
+      for (const TDfxmlRun& run : record.Runs) record.Size += run.Length;
+      record.DigestKinds = kinds;
+      record.Digests = RunDigests(file, record.Runs, kinds);
     }
     if (damaged != nullptr) {
       record.DamageKnown = true;

@@ -127,7 +127,6 @@ TEST_F(DfxmlTest, EqualsFiwalkInSizesRunsAndDigestsOfEveryLiveFile) {
     const TObject& o = found->second;
     EXPECT_TRUE(o.alloc) << name;
     EXPECT_EQ(o.folder, expected.folder) << name;
-    if (expected.folder) continue;  // fiwalk gives a folder's clusters and digests, we do not
     EXPECT_EQ(o.size, expected.size) << name;
     EXPECT_EQ(o.runs, expected.runs) << name;
     // fiwalk gives no digests of an empty file.
@@ -137,7 +136,7 @@ TEST_F(DfxmlTest, EqualsFiwalkInSizesRunsAndDigestsOfEveryLiveFile) {
     }
     ++compared;
   }
-  EXPECT_EQ(compared, 5u);
+  EXPECT_EQ(compared, 7u) << "five files and two folders";
   EXPECT_EQ(mine.at("DOCS/FRAGMENTED.DAT").runs.size(), 2u) << "the fixture should fragment this file";
 }
 
