@@ -44,6 +44,7 @@ targets=(
   "FuzzBitmapEffects $resources 4096"
 )
 
+summary=()
 for line in "${targets[@]}"; do
   read -r target seeds max_len <<<"$line"
   [ -x "$build/fuzz/$target" ] || continue
@@ -69,5 +70,12 @@ for line in "${targets[@]}"; do
     echo "$target found a failure; the input is in $work (make it a case in fuzz/regressions/$target)" >&2
     exit 1
   }
-  grep -E '^Done|average_exec_per_sec' "$work/$target.log" >&2 || true
+  # What the seeds reach (libFuzzer's cov: and ft: after its pass over them) and how fast the
+  # target runs; the summary at the end repeats both for every target.
+  seed_cov=$(grep -Eo 'INITED cov: [0-9]+ ft: [0-9]+' "$work/$target-seeds.log" | tail -n 1 | cut -d' ' -f2-)
+  rate=$(grep -Eo 'average_exec_per_sec: *[0-9]+' "$work/$target.log" | grep -Eo '[0-9]+$' || echo 0)
+  summary+=("$(printf '%-18s seeds %-22s %7s inputs a second' "$target" "${seed_cov:-cov: ? ft: ?}" "$rate")")
+  echo "${summary[-1]}" >&2
 done
+echo "== inputs a second with ${seconds}s per target, and the seed pass's coverage" >&2
+printf '%s\n' "${summary[@]}" >&2
