@@ -77,7 +77,7 @@ for line in "${targets[@]}"; do
   seed_cov=$(grep -Eo 'INITED cov: [0-9]+ ft: [0-9]+' "$work/$target-seeds.log" | tail -n 1 | cut -d' ' -f2-)
   rate=$(grep -Eo 'average_exec_per_sec: *[0-9]+' "$work/$target.log" | grep -Eo '[0-9]+$' || echo 0)
   runs=$(grep -Eo '^Done [0-9]+ runs' "$work/$target.log" | grep -Eo '[0-9]+' || echo 0)
-  per_cpu=$(awk -v runs="$runs" '{ cpu = $1 + $2 } END { printf "%d", cpu > 0 ? runs / cpu : 0 }' "$work/$target.time")
+  per_cpu=$(awk -v runs="$runs" '{ cpu = $1 + $2 } END { printf "%d", (cpu > 0 ? runs / cpu : 0) }' "$work/$target.time")
   summary+=("$(printf '%-18s seeds %-22s %7s inputs a second, %7s per CPU second' "$target" \
     "${seed_cov:-cov: ? ft: ?}" "$rate" "$per_cpu")")
   echo "${summary[-1]}" >&2

@@ -3,6 +3,8 @@
 #include "rescue/DamageReport.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 
 #include "fat/DirEntry.h"
@@ -64,6 +66,34 @@ class TOwnerMap {
       return {nodes_[static_cast<size_t>(node)]->IsFolder() ? DamageArea::Folder : DamageArea::File, node};
     cluster = static_cast<uint32_t>(c);
     return {DamageArea::FreeSpace};
+  }
+
+  // The first sector after `sector` whose place may differ from its own: the next edge of an area
+  // of the layout or of a data cluster. The sectors between have one place and one owner.
+  uint32_t PlaceEnd(uint32_t sector) const {
+    const TVolumeLayout& l = layout_;
+    if (l.Source == LayoutSource::Unknown) return UINT32_MAX;
+    const uint64_t at = static_cast<uint64_t>(sector) * SectorBytes;
+    uint64_t next = UINT64_MAX;
+    auto edge = [at, &next](uint64_t byte) {
+      if (byte > at && byte < next) next = byte;
+    };
+    edge(l.BootBytes);
+    if (l.VolumeBytes != 0) edge(l.VolumeBytes);
+    edge(l.FatOffset);
+    if (l.FatBytes != 0) {
+      edge(l.FatOffset + l.FatBytes);
+      edge(l.FatOffset + 2 * l.FatBytes);
+      edge(l.FatOffset + l.FatBytes * l.FatCount);
+    }
+    edge(l.RootOffset);
+    edge(l.RootOffset + l.RootBytes);
+    edge(l.DataOffset);
+    if (l.ClusterBytes != 0 && at >= l.DataOffset)
+      edge(l.DataOffset + ((at - l.DataOffset) / l.ClusterBytes + 1) * l.ClusterBytes);
+    // A sector is placed by its first byte: the first one that starts at or past the edge.
+    const uint64_t end = next == UINT64_MAX ? next : (next + SectorBytes - 1) / SectorBytes;
+    return static_cast<uint32_t>(std::min<uint64_t>(end, UINT32_MAX));
   }
 
   TSectorOwner Of(uint32_t sector) const {
@@ -146,25 +176,41 @@ TDamageReport FindDamage(const TVolumeLayout& Layout, const std::vector<uint8_t>
   report.Layout = Layout;
   report.FatFromSecondCopy = FatFromSecondCopy;
   TOwnerMap owners(Layout, Fat, Root, States, FatFromSecondCopy);
+  // Damage comes in runs (a medium's unread end, a failed track), a map of unknown size can hold a
+  // quarter of a million sectors: each run of one state is placed piece by piece, every sector of a
+  // piece having the same place and owner, not sector by sector.
+  auto forEachDamagedPiece = [&States, &owners](auto&& piece) {
+    const SectorState* const begin = States.data();
+    const SectorState* const end = begin + States.size();
+    for (const SectorState* run = begin; run != end;) {
+      const SectorState state = *run;
+      const SectorState* const runEnd = std::find_if(run, end, std::bind_front(std::not_equal_to<SectorState>(), state));
+      const auto last = static_cast<uint32_t>(runEnd - begin);
+      if (!IsSoundState(state))
+        for (auto s = static_cast<uint32_t>(run - begin); s < last;) {
+          const uint32_t pieceEnd = std::min(last, owners.PlaceEnd(s));
+          piece(s, pieceEnd - s, state);
+          s = pieceEnd;
+        }
+      run = runEnd;
+    }
+  };
   // A folder whose sectors are not good may have held entries of files that no chain now reaches.
   int32_t damagedFolder = NoOwner;
-  for (uint32_t s = 0; s < report.SectorCount; ++s) {
-    if (IsSoundState(States[s])) continue;
+  forEachDamagedPiece([&](uint32_t s, uint32_t, SectorState) {
     uint32_t cluster = 0;
     const TSectorOwner place = owners.Place(s, cluster);
     const int32_t folder = place.area == DamageArea::RootDirectory ? RootOwner
                            : place.area == DamageArea::Folder      ? place.node
                                                                    : NoOwner;
-    if (folder == NoOwner || folder == damagedFolder) continue;
+    if (folder == NoOwner || folder == damagedFolder) return;
     damagedFolder = damagedFolder == NoOwner ? folder : SeveralFolders;
-  }
+  });
   owners.SetDamagedFolder(damagedFolder);
 
   std::map<std::pair<DamageArea, int32_t>, size_t> groupOf;
-  for (uint32_t s = 0; s < report.SectorCount; ++s) {
-    const SectorState state = States[s];
-    if (IsSoundState(state)) continue;
-    (state == SectorState::NotTried || state == SectorState::NotWritten ? report.NotTried : report.Bad) += 1;
+  forEachDamagedPiece([&](uint32_t s, uint32_t count, SectorState state) {
+    (state == SectorState::NotTried || state == SectorState::NotWritten ? report.NotTried : report.Bad) += count;
     const TSectorOwner owner = owners.Of(s);
     auto [it, added] = groupOf.try_emplace({owner.area, owner.node}, report.Groups.size());
     if (added) {
@@ -173,10 +219,10 @@ TDamageReport FindDamage(const TVolumeLayout& Layout, const std::vector<uint8_t>
     }
     std::vector<TSectorRun>& runs = report.Groups[it->second].Runs;
     if (!runs.empty() && runs.back().First + runs.back().Count == s && runs.back().State == state)
-      ++runs.back().Count;
+      runs.back().Count += count;
     else
-      runs.push_back({s, 1, state});
-  }
+      runs.push_back({s, count, state});
+  });
   return report;
 }
 
