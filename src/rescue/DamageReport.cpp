@@ -3,6 +3,7 @@
 #include "rescue/DamageReport.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,11 +90,42 @@ class TOwnerMap {
     edge(l.RootOffset);
     edge(l.RootOffset + l.RootBytes);
     edge(l.DataOffset);
-    if (l.ClusterBytes != 0 && at >= l.DataOffset)
-      edge(l.DataOffset + ((at - l.DataOffset) / l.ClusterBytes + 1) * l.ClusterBytes);
+    if (l.ClusterBytes != 0 && at >= l.DataOffset) edge(ClusterEdge(FirstDataCluster + (at - l.DataOffset) / l.ClusterBytes));
     // A sector is placed by its first byte: the first one that starts at or past the edge.
     const uint64_t end = next == UINT64_MAX ? next : (next + SectorBytes - 1) / SectorBytes;
     return static_cast<uint32_t>(std::min<uint64_t>(end, UINT32_MAX));
+  }
+
+  // The start of the first cluster after c that may be named otherwise: a cluster of the same
+  // node's chain stays in the piece, and so does a free-looking one whose FAT entry lies past the
+  // FAT (as do those of every cluster after it); each other free-looking cluster has its own entry.
+  uint64_t ClusterEdge(uint64_t c) const {
+    const TVolumeLayout& l = layout_;
+    auto start = [&l](uint64_t cluster) { return l.DataOffset + (cluster - FirstDataCluster) * l.ClusterBytes; };
+    if (c > LastChainCluster) return UINT64_MAX;
+    const int32_t owner = owners_[c];
+    if (owner == NoOwner && c * 3 / 2 + 1 < fat_.size()) return start(FreeRunEnd(c));
+    const auto next = std::find_if(owners_.begin() + static_cast<std::ptrdiff_t>(c) + 1, owners_.end(),
+                                   std::bind_front(std::not_equal_to<int32_t>(), owner));
+    return start(static_cast<uint64_t>(next - owners_.begin()));
+  }
+
+  // The cluster after the free ones from c on whose FAT entries are zero bytes of one FAT sector
+  // (so all known, or none): they are free space alike. c + 1 when c's entry is not such a one.
+  uint64_t FreeRunEnd(uint64_t c) const {
+    const uint64_t first = c * 3 / 2;
+    const uint64_t sectorEnd = ((layout_.FatOffset + first) / SectorBytes + 1) * SectorBytes - layout_.FatOffset;
+    const auto limit = static_cast<std::ptrdiff_t>(std::min<uint64_t>(sectorEnd, fat_.size()));
+    const auto nonZero = std::find_if(fat_.begin() + static_cast<std::ptrdiff_t>(first), fat_.begin() + limit,
+                                      std::bind_front(std::not_equal_to<uint8_t>(), uint8_t{0}));
+    // Cluster d's entry is the bytes d * 3 / 2 and the one after: both zero while d is below this.
+    const auto zeroEnd = static_cast<uint64_t>(nonZero - fat_.begin());
+    const uint64_t end = zeroEnd >= 2 ? (2 * (zeroEnd - 1) + 2) / 3 : 0;
+    if (end <= c + 1) return c + 1;
+    const auto owned = std::find_if(owners_.begin() + static_cast<std::ptrdiff_t>(c) + 1,
+                                    owners_.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(end, owners_.size())),
+                                    std::bind_front(std::not_equal_to<int32_t>(), NoOwner));
+    return static_cast<uint64_t>(owned - owners_.begin());
   }
 
   TSectorOwner Of(uint32_t sector) const {

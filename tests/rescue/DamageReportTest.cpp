@@ -160,13 +160,16 @@ TEST(DamageReport, ARunOfDamageIsPlacedAsItsSectorsAreOneByOne) {
   for (size_t i = 0; i < layouts.size(); ++i) {
     SectorStates run(Sectors144, S::Good);
     std::fill(run.begin() + 1, run.end() - 7, S::Bad);
+    // Sectors of the first FAT that were read: the free clusters they tell of are free space, the
+    // others unknown.
+    run[3] = run[6] = S::Good;
     SectorStates oneByOne = run;
     for (uint32_t s = 0; s < Sectors144; s += 2)
       if (oneByOne[s] == S::Bad) oneByOne[s] = S::Mismatch;
     const TDamageReport whole = FindDamage(layouts[i], image.Fat, image.Root.get(), run);
     const TDamageReport single = FindDamage(layouts[i], image.Fat, image.Root.get(), oneByOne);
     EXPECT_EQ(PlaceOfEachSector(whole, Sectors144), PlaceOfEachSector(single, Sectors144)) << "layout " << i;
-    EXPECT_EQ(whole.Bad, Sectors144 - 8) << "layout " << i;
+    EXPECT_EQ(whole.Bad, Sectors144 - 10) << "layout " << i;
     EXPECT_EQ(whole.Groups.size(), single.Groups.size()) << "layout " << i;
   }
 }
