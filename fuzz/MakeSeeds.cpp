@@ -18,6 +18,7 @@
 #include "fixtures/Fat12Builder.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/HostileImages.h"
+#include "fixtures/ImageWriters.h"
 #include "fixtures/SampleDisk.h"
 #include "fixtures/TelediskWriter.h"
 #include "rescue/Mapfile.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     for (const THostileImage& image : OversizedConversions()) others.push_back({image.name, image.bytes});
     for (int i = 2; i < argc; ++i) raws.push_back({BaseName(argv[i]), ReadBytes(argv[i])});
     raws.push_back({"deleted-entries.img", DeletedEntriesDisk()});
+    others.push_back({"deleted-entries-track.img", WriteTrackImage(raws.back().bytes, 18, 79)});
 
     for (const TSample& raw : raws) {
       const TBytes trimmed = Trimmed(raw.bytes);
