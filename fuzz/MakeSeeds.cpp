@@ -102,7 +102,7 @@ TBytes SmallBmp(int bits, uint32_t compression) {
 // A disk of deleted entries for the deleted-entry search and the recovery that the image targets
 // run: a file whose clusters are free (with its long name), one whose first cluster a live file
 // took again, one cut short by a used cluster, and a deleted folder whose cluster still holds its
-// entries, one of them deleted too.
+// entries, one of them deleted too; and a live file whose GBK name holds a "\\" as a second byte.
 TBytes DeletedEntriesDisk() {
   constexpr int Root = TFat12Builder::RootDir;
   auto entry = [](const std::string& shortName, uint8_t attr, uint16_t first, uint32_t size, bool deleted) {
@@ -118,6 +118,8 @@ TBytes DeletedEntriesDisk() {
   TFat12Builder disk;
   TEntry live = entry("LIVE    TXT", 0x20, 0, 0, false);
   const uint16_t taken = disk.AddFile(Root, live, std::string(1200, 'l'));
+  // A GBK character whose second byte is "\\": a sound name, which no check may take for a separator.
+  disk.AddFile(Root, entry("\xB1\x5C" "NAME  TXT", 0x20, 0, 0, false), "gbk");
   TEntry recoverable = entry("RECOVE~1TXT", 0x20, 20, 612, true);
   recoverable.longName = u"recoverable.txt";
   disk.WriteCluster(20, std::string(512, 'a'));
