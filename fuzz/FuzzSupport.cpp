@@ -150,6 +150,34 @@ void CheckTotal(const TExtractReport& report) {
   std::abort();
 }
 
+// The whole image file mapped for reading. Read into a buffer of its own, as the command-line
+// program does, it cost more than the rest of a run: every input faulted in, cleared and freed
+// megabytes of the sanitizers' allocator, while the deleted entries are found in a few folders.
+// Mapped, only the pages that are read are touched; the bytes are the same.
+class TMappedImage {
+ public:
+  explicit TMappedImage(THandle file) {
+    const int64_t size = HandleSize(file);
+    if (size <= 0) return;
+    void* mapped = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, file, 0);
+    if (mapped == MAP_FAILED) return;
+    bytes_ = static_cast<const uint8_t*>(mapped);
+    size_ = static_cast<size_t>(size);
+  }
+  ~TMappedImage() {
+    if (bytes_ != nullptr) munmap(const_cast<uint8_t*>(bytes_), size_);
+  }
+  TMappedImage(const TMappedImage&) = delete;
+  TMappedImage& operator=(const TMappedImage&) = delete;
+
+  const uint8_t* Bytes() const { return bytes_; }
+  size_t Size() const { return size_; }
+
+ private:
+  const uint8_t* bytes_ = nullptr;
+  size_t size_ = 0;
+};
+
 void ExtractIntoMemory(const TFloppyImg& image) {
   TExtractReport report;
   ExtractFits(image, *image.Root, std::nullopt, report);
@@ -210,9 +238,8 @@ void RunSession(const std::string& path, TExtraction extraction) {
     CheckTotal(image.LastExtract);
   }
   // The deleted entries as `list --deleted` finds them, and their recovery as `recover` writes it.
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(HandleSize(image.ImageHandle), 0)));
-  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
-  const TDeletedTree deleted = FindDeletedEntries(image, bytes.data(), bytes.size());
+  const TMappedImage bytes(image.ImageHandle);
+  const TDeletedTree deleted = FindDeletedEntries(image, bytes.Bytes(), bytes.Size());
   if (whole) {
     TExtractReport recovered;
     RecoverInto(image, PlanRecovery(deleted, {}), FreshFolder(), false, recovered);

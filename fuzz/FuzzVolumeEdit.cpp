@@ -21,17 +21,17 @@ using dravik::TVolume;
 constexpr size_t MaxSectors = 5760;  // a 2.88 MB disk
 constexpr uint32_t Stamp = 0x5A8B6000;  // 2025-04-11 12:00:00
 
-// The input in whole sectors, as many as it fills or its boot fields ask for (the rest zeros).
-std::vector<uint8_t> ImageBytes(const uint8_t* data, size_t size) {
+// The input in whole sectors, as many as it fills or its boot fields ask for (the rest zeros),
+// written into bytes (whose memory a previous input may have left).
+void FillImageBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& bytes) {
   size_t sectors = (size + dravik::SectorBytes - 1) / dravik::SectorBytes;
   if (size >= 64) {
     const uint16_t small = dravik::LoadLe16(data + 19);
     const uint32_t big = dravik::LoadLe32(data + 32);
     sectors = std::max<size_t>(sectors, small != 0 ? small : std::min<uint32_t>(big, MaxSectors));
   }
-  std::vector<uint8_t> bytes(std::min(sectors, MaxSectors) * dravik::SectorBytes);
+  bytes.assign(std::min(sectors, MaxSectors) * dravik::SectorBytes, 0);
   if (!bytes.empty()) std::memcpy(bytes.data(), data, std::min(size, bytes.size()));
-  return bytes;
 }
 
 TSourceEntry File(const std::string& name, size_t bytes) {
@@ -75,10 +75,16 @@ std::vector<std::string> RootNames(const TVolume& volume) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TVolume volume;
-  if (!dravik::OpenVolume(ImageBytes(data, size), volume).empty()) return 0;
+  // Kept from input to input, as a host keeps its buffers: a volume's megabytes and their copy
+  // were taken from the sanitizers' allocator and faulted in for every input, most of its time.
+  static TVolume volume;
+  static std::vector<uint8_t> before;
+  std::vector<uint8_t> bytes = std::move(volume.Bytes);
+  FillImageBytes(data, size, bytes);
+  volume = TVolume{};
+  if (!dravik::OpenVolume(std::move(bytes), volume).empty()) return 0;
   const bool sound = dravik::FindVolumeDamage(volume).empty();
-  std::vector<uint8_t> before = volume.Bytes;
+  before = volume.Bytes;
   auto check = [&](const std::string& error) {
     if (volume.Bytes.size() != before.size()) std::abort();
     if (!error.empty()) {

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "fixtures/CopyQmWriter.h"
+#include "fixtures/Fat12Builder.h"
 #include "fixtures/FileBytes.h"
 #include "fixtures/HostileImages.h"
+#include "fixtures/ImageWriters.h"
 #include "fixtures/ImdFiles.h"
 #include "fixtures/LzhufEncoder.h"
 #include "fixtures/SampleDisk.h"
@@ -99,6 +101,56 @@ TBytes SmallBmp(int bits, uint32_t compression) {
   for (uint32_t i = 0; i < rowBytes * Height; ++i) bmp.push_back(static_cast<uint8_t>(i * 37 + 11));
   return bmp;
 }
+
+// A disk of deleted entries for the deleted-entry search and the recovery that the image targets
+// run: a file whose clusters are free (with its long name), one whose first cluster a live file
+// took again, one cut short by a used cluster, and a deleted folder whose cluster still holds its
+// entries, one of them deleted too; and a live file whose GBK name holds a "\\" as a second byte.
+TBytes DeletedEntriesDisk() {
+  constexpr int Root = TFat12Builder::RootDir;
+  auto entry = [](const std::string& shortName, uint8_t attr, uint16_t first, uint32_t size, bool deleted) {
+    TEntry e;
+    e.shortName = shortName;
+    e.attr = attr;
+    e.firstCluster = first;
+    e.size = size;
+    e.deleted = deleted;
+    e.writeStamp = DosStamp(2003, 4, 5, 6, 7, 8);
+    return e;
+  };
+  TFat12Builder disk;
+  TEntry live = entry("LIVE    TXT", 0x20, 0, 0, false);
+  const uint16_t taken = disk.AddFile(Root, live, std::string(1200, 'l'));
+  // A GBK character whose second byte is "\\": a sound name, which no check may take for a separator.
+  disk.AddFile(Root, entry("\xB1\x5C" "NAME  TXT", 0x20, 0, 0, false), "gbk");
+  TEntry recoverable = entry("RECOVE~1TXT", 0x20, 20, 612, true);
+  recoverable.longName = u"recoverable.txt";
+  disk.WriteCluster(20, std::string(512, 'a'));
+  disk.WriteCluster(21, std::string(100, 'b'));
+  disk.AddEntry(Root, recoverable);
+  disk.AddEntry(Root, entry("OVERWR  TXT", 0x20, taken, 300, true));
+  disk.SetFat(26, 0xFFF);
+  disk.AddEntry(Root, entry("PARTIAL BIN", 0x20, 25, 3 * 512, true));
+  std::string folder;
+  for (const TEntry& inside : {entry(".          ", 0x10, 30, 0, false), entry("..         ", 0x10, 0, 0, false),
+                               entry("INSIDE  TXT", 0x20, 31, 10, true), entry("KEPT    TXT", 0x20, 32, 5, false)})
+    for (const auto& slot : TFat12Builder::EntrySlots(inside)) folder.append(slot.begin(), slot.end());
+  disk.WriteCluster(30, folder);
+  disk.WriteCluster(31, "inside....");
+  disk.AddEntry(Root, entry("OLDDIR     ", 0x10, 30, 0, true));
+  return disk.Build();
+}
+
+// The sample disk as a medium with unreadable sectors (they start with the target's mark): in the
+// first FAT, the root folder, a file's cluster and the free space.
+TBytes WithUnreadableSectors(TBytes medium) {
+  for (const size_t sector : {1, 19, 20, 33, 40}) {
+    if ((sector + 1) * 512 > medium.size()) continue;
+    medium[sector * 512] = 0xBD;
+    medium[sector * 512 + 1] = 0xAD;
+  }
+  return medium;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,6 +171,8 @@ int main(int argc, char** argv) {
     for (const THostileImage& image : DamagedTrees()) raws.push_back({image.name, image.bytes});
     for (const THostileImage& image : OversizedConversions()) others.push_back({image.name, image.bytes});
     for (int i = 2; i < argc; ++i) raws.push_back({BaseName(argv[i]), ReadBytes(argv[i])});
+    raws.push_back({"deleted-entries.img", DeletedEntriesDisk()});
+    others.push_back({"deleted-entries-track.img", WriteTrackImage(raws.back().bytes, 18, 79)});
 
     for (const TSample& raw : raws) {
       const TBytes trimmed = Trimmed(raw.bytes);
@@ -129,6 +183,9 @@ int main(int argc, char** argv) {
       WriteBytes(out + "/FuzzLoadHeader/text-" + raw.name, HeaderTargetInput(0, trimmed));
       WriteBytes(out + "/FuzzLoadHeader/type-" + raw.name, HeaderTargetInput(TypeOf(trimmed), trimmed));
     }
+    for (const TSample& raw : raws)
+      if (raw.name == "sample.img")
+        WriteBytes(out + "/FuzzReadDisk/unreadable-" + raw.name, WithUnreadableSectors(Trimmed(raw.bytes)));
     // CopyQM files of the raw images (whole, and with half their cylinders stored, with a
     // comment and a date) and the tests' broken ones.
     for (const TSample& raw : raws) {
@@ -204,6 +261,34 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < std::size(kinds); ++i) std::fill_n(states.begin() + 100 + 300 * i, 17 + i, kinds[i]);
     const std::string own = dravik::FormatMapfile(states);
     WriteBytes(out + "/FuzzReadMapfile/own.map", TBytes(own.begin(), own.end()));
+    // Our writer's notes of sectors repaired from the second FAT copy, and the states of a map that
+    // ddrescue left unfinished.
+    std::fill_n(states.begin() + 1, 9, dravik::SectorState::Repaired);
+    std::fill_n(states.begin() + 2000, 5, dravik::SectorState::NotTrimmed);
+    std::fill_n(states.begin() + 2100, 3, dravik::SectorState::NotScraped);
+    const std::string repaired = dravik::FormatMapfile(states);
+    WriteBytes(out + "/FuzzReadMapfile/own-repaired.map", TBytes(repaired.begin(), repaired.end()));
+    // A map for each way a map is refused, a few lines each: the fuzzer starts at every refusal
+    // instead of finding each one from a sound map.
+    const std::string status = "0x0 ?  1\n";
+    const std::pair<const char*, std::string> refused[] = {
+        {"no-status", "# nothing but a comment\n"},
+        {"no-blocks", status},
+        {"bad-status", "0x0 x 1\n"},
+        {"bad-block", status + "0x0 0x200\n"},
+        {"unknown-state", status + "0x0 0x200 x\n"},
+        {"empty-block", status + "0x0 0x0 +\n"},
+        {"overlap", status + "0x0 0x400 +\n0x200 0x200 -\n"},
+        {"gap", status + "0x0 0x200 +\n0x400 0x200 -\n"},
+        {"late-start", status + "0x200 0x200 +\n"},
+        {"off-boundary", status + "0x0 0x201 +\n"},
+        {"decimal-and-open", status + "0 1024 +  # decimal\n1024 0x7FFFFFFFFFFFFBFF ?\n"},
+        {"long-line", status + std::string(1100, ' ') + "0x0 0x200 +\n"},
+        {"past-the-disk", status + "0x0 0x200000 +\n"},
+        {"odd-note", status + "0x0 0x168000 -\n# repaired from the second FAT copy: 0x200 0x201\n"},
+    };
+    for (const auto& [name, text] : refused)
+      WriteBytes(out + "/FuzzReadMapfile/" + name + ".map", TBytes(text.begin(), text.end()));
 
     // Every depth a BMP file may have, besides the skin's own 4- and 8-bit pictures.
     for (const int bits : {1, 4, 8, 16, 24, 32})

@@ -45,6 +45,8 @@ targets=(
   "FuzzBitmapEffects $resources 4096"
 )
 
+TIMEFORMAT="%U %S"
+summary=()
 for line in "${targets[@]}"; do
   read -r target seeds max_len <<<"$line"
   [ -x "$build/fuzz/$target" ] || continue
@@ -63,12 +65,23 @@ for line in "${targets[@]}"; do
     exit 1
   }
   # New inputs go to the first folder; the seeds and regressions are only read.
-  QT_QPA_PLATFORM=offscreen "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+  # Timed too: on a shared machine the inputs per CPU second are the steadier figure.
+  { time QT_QPA_PLATFORM=offscreen "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" "$seeds" "${regressions[@]}" \
-    </dev/null 2>"$work/$target.log" || {
+    </dev/null 2>"$work/$target.log"; } 2>"$work/$target.time" || {
     tail -n 60 "$work/$target.log" >&2
     echo "$target found a failure; the input is in $work (make it a case in fuzz/regressions/$target)" >&2
     exit 1
   }
-  grep -E '^Done|average_exec_per_sec' "$work/$target.log" >&2 || true
+  # What the seeds reach (libFuzzer's cov: and ft: after its pass over them) and how fast the
+  # target runs; the summary at the end repeats both for every target.
+  seed_cov=$(grep -Eo 'INITED cov: [0-9]+ ft: [0-9]+' "$work/$target-seeds.log" | tail -n 1 | cut -d' ' -f2-)
+  rate=$(grep -Eo 'average_exec_per_sec: *[0-9]+' "$work/$target.log" | grep -Eo '[0-9]+$' || echo 0)
+  runs=$(grep -Eo '^Done [0-9]+ runs' "$work/$target.log" | grep -Eo '[0-9]+' || echo 0)
+  per_cpu=$(awk -v runs="$runs" '{ cpu = $1 + $2 } END { printf "%d", (cpu > 0 ? runs / cpu : 0) }' "$work/$target.time")
+  summary+=("$(printf '%-18s seeds %-22s %7s inputs a second, %7s per CPU second' "$target" \
+    "${seed_cov:-cov: ? ft: ?}" "$rate" "$per_cpu")")
+  echo "${summary[-1]}" >&2
 done
+echo "== inputs a second with ${seconds}s per target, and the seed pass's coverage" >&2
+printf '%s\n' "${summary[@]}" >&2

@@ -68,7 +68,10 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
       if (DiskIOCallBack) DiskIOCallBack(this, chunkCount, chunkCount, true);
       break;
     }
-    sectors = static_cast<uint16_t>(std::min<uint32_t>(sectors, readLimit - first));
+    // A medium that ends inside the chunk ends the read there too, even when the chunk is the last
+    // the boot sector asks for: what it claims past that is absent, as past a chunk boundary.
+    const bool endsInChunk = readLimit - first < sectors;
+    if (endsInChunk) sectors = static_cast<uint16_t>(readLimit - first);
 
     if (TransferSectors(*device, Drive, first, sectors, buffer, true) == StatusOk) {
       if (first == 0) bootRead = true;
@@ -142,6 +145,7 @@ bool TFloppyImg::ReadDisk(THandle& ImageFile, char Drive) {
     if (ProcessMessages) ProcessMessages();
     if (sectors > 0) ++chunkIndex;
     if (DiskIOCallBack) DiskIOCallBack(this, chunkIndex, chunkCount, true);
+    if (endsInChunk && goOn && uint64_t{first} + sectors >= readLimit) mediumEnded = true;
   }
   device->Close();
   // The sectors that the disk claims past the medium are absent: zeros in the image, as a failed

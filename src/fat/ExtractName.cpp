@@ -142,6 +142,9 @@ size_t Utf16Units(std::string_view utf8) {
 
 bool IsExtractableName(std::string_view gbkName) {
   if (gbkName.empty() || gbkName == "." || gbkName == "..") return false;
+  // Most names hold neither byte: the library's search passes over them before any character is
+  // taken apart. It is asked for every node, twice, during extraction.
+  if (gbkName.find_first_of("\\/") == std::string_view::npos) return true;
   for (size_t i = 0, length; i < gbkName.size(); i += length) {
     length = GbkCharLength(gbkName, i);
     if (length == 1 && (gbkName[i] == '\\' || gbkName[i] == '/')) return false;

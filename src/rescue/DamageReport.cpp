@@ -3,6 +3,9 @@
 #include "rescue/DamageReport.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 
 #include "fat/DirEntry.h"
@@ -64,6 +67,65 @@ class TOwnerMap {
       return {nodes_[static_cast<size_t>(node)]->IsFolder() ? DamageArea::Folder : DamageArea::File, node};
     cluster = static_cast<uint32_t>(c);
     return {DamageArea::FreeSpace};
+  }
+
+  // The first sector after `sector` whose place may differ from its own: the next edge of an area
+  // of the layout or of a data cluster. The sectors between have one place and one owner.
+  uint32_t PlaceEnd(uint32_t sector) const {
+    const TVolumeLayout& l = layout_;
+    if (l.Source == LayoutSource::Unknown) return UINT32_MAX;
+    const uint64_t at = static_cast<uint64_t>(sector) * SectorBytes;
+    uint64_t next = UINT64_MAX;
+    auto edge = [at, &next](uint64_t byte) {
+      if (byte > at && byte < next) next = byte;
+    };
+    edge(l.BootBytes);
+    if (l.VolumeBytes != 0) edge(l.VolumeBytes);
+    edge(l.FatOffset);
+    if (l.FatBytes != 0) {
+      edge(l.FatOffset + l.FatBytes);
+      edge(l.FatOffset + 2 * l.FatBytes);
+      edge(l.FatOffset + l.FatBytes * l.FatCount);
+    }
+    edge(l.RootOffset);
+    edge(l.RootOffset + l.RootBytes);
+    edge(l.DataOffset);
+    if (l.ClusterBytes != 0 && at >= l.DataOffset) edge(ClusterEdge(FirstDataCluster + (at - l.DataOffset) / l.ClusterBytes));
+    // A sector is placed by its first byte: the first one that starts at or past the edge.
+    const uint64_t end = next == UINT64_MAX ? next : (next + SectorBytes - 1) / SectorBytes;
+    return static_cast<uint32_t>(std::min<uint64_t>(end, UINT32_MAX));
+  }
+
+  // The start of the first cluster after c that may be named otherwise: a cluster of the same
+  // node's chain stays in the piece, and so does a free-looking one whose FAT entry lies past the
+  // FAT (as do those of every cluster after it); each other free-looking cluster has its own entry.
+  uint64_t ClusterEdge(uint64_t c) const {
+    const TVolumeLayout& l = layout_;
+    auto start = [&l](uint64_t cluster) { return l.DataOffset + (cluster - FirstDataCluster) * l.ClusterBytes; };
+    if (c > LastChainCluster) return UINT64_MAX;
+    const int32_t owner = owners_[c];
+    if (owner == NoOwner && c * 3 / 2 + 1 < fat_.size()) return start(FreeRunEnd(c));
+    const auto next = std::find_if(owners_.begin() + static_cast<std::ptrdiff_t>(c) + 1, owners_.end(),
+                                   std::bind_front(std::not_equal_to<int32_t>(), owner));
+    return start(static_cast<uint64_t>(next - owners_.begin()));
+  }
+
+  // The cluster after the free ones from c on whose FAT entries are zero bytes of one FAT sector
+  // (so all known, or none): they are free space alike. c + 1 when c's entry is not such a one.
+  uint64_t FreeRunEnd(uint64_t c) const {
+    const uint64_t first = c * 3 / 2;
+    const uint64_t sectorEnd = ((layout_.FatOffset + first) / SectorBytes + 1) * SectorBytes - layout_.FatOffset;
+    const auto limit = static_cast<std::ptrdiff_t>(std::min<uint64_t>(sectorEnd, fat_.size()));
+    const auto nonZero = std::find_if(fat_.begin() + static_cast<std::ptrdiff_t>(first), fat_.begin() + limit,
+                                      std::bind_front(std::not_equal_to<uint8_t>(), uint8_t{0}));
+    // Cluster d's entry is the bytes d * 3 / 2 and the one after: both zero while d is below this.
+    const auto zeroEnd = static_cast<uint64_t>(nonZero - fat_.begin());
+    const uint64_t end = zeroEnd >= 2 ? (2 * (zeroEnd - 1) + 2) / 3 : 0;
+    if (end <= c + 1) return c + 1;
+    const auto owned = std::find_if(owners_.begin() + static_cast<std::ptrdiff_t>(c) + 1,
+                                    owners_.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(end, owners_.size())),
+                                    std::bind_front(std::not_equal_to<int32_t>(), NoOwner));
+    return static_cast<uint64_t>(owned - owners_.begin());
   }
 
   TSectorOwner Of(uint32_t sector) const {
@@ -146,25 +208,41 @@ TDamageReport FindDamage(const TVolumeLayout& Layout, const std::vector<uint8_t>
   report.Layout = Layout;
   report.FatFromSecondCopy = FatFromSecondCopy;
   TOwnerMap owners(Layout, Fat, Root, States, FatFromSecondCopy);
+  // Damage comes in runs (a medium's unread end, a failed track), a map of unknown size can hold a
+  // quarter of a million sectors: each run of one state is placed piece by piece, every sector of a
+  // piece having the same place and owner, not sector by sector.
+  auto forEachDamagedPiece = [&States, &owners](auto&& piece) {
+    const SectorState* const begin = States.data();
+    const SectorState* const end = begin + States.size();
+    for (const SectorState* run = begin; run != end;) {
+      const SectorState state = *run;
+      const SectorState* const runEnd = std::find_if(run, end, std::bind_front(std::not_equal_to<SectorState>(), state));
+      const auto last = static_cast<uint32_t>(runEnd - begin);
+      if (!IsSoundState(state))
+        for (auto s = static_cast<uint32_t>(run - begin); s < last;) {
+          const uint32_t pieceEnd = std::min(last, owners.PlaceEnd(s));
+          piece(s, pieceEnd - s, state);
+          s = pieceEnd;
+        }
+      run = runEnd;
+    }
+  };
   // A folder whose sectors are not good may have held entries of files that no chain now reaches.
   int32_t damagedFolder = NoOwner;
-  for (uint32_t s = 0; s < report.SectorCount; ++s) {
-    if (IsSoundState(States[s])) continue;
+  forEachDamagedPiece([&](uint32_t s, uint32_t, SectorState) {
     uint32_t cluster = 0;
     const TSectorOwner place = owners.Place(s, cluster);
     const int32_t folder = place.area == DamageArea::RootDirectory ? RootOwner
                            : place.area == DamageArea::Folder      ? place.node
                                                                    : NoOwner;
-    if (folder == NoOwner || folder == damagedFolder) continue;
+    if (folder == NoOwner || folder == damagedFolder) return;
     damagedFolder = damagedFolder == NoOwner ? folder : SeveralFolders;
-  }
+  });
   owners.SetDamagedFolder(damagedFolder);
 
   std::map<std::pair<DamageArea, int32_t>, size_t> groupOf;
-  for (uint32_t s = 0; s < report.SectorCount; ++s) {
-    const SectorState state = States[s];
-    if (IsSoundState(state)) continue;
-    (state == SectorState::NotTried || state == SectorState::NotWritten ? report.NotTried : report.Bad) += 1;
+  forEachDamagedPiece([&](uint32_t s, uint32_t count, SectorState state) {
+    (state == SectorState::NotTried || state == SectorState::NotWritten ? report.NotTried : report.Bad) += count;
     const TSectorOwner owner = owners.Of(s);
     auto [it, added] = groupOf.try_emplace({owner.area, owner.node}, report.Groups.size());
     if (added) {
@@ -173,10 +251,10 @@ TDamageReport FindDamage(const TVolumeLayout& Layout, const std::vector<uint8_t>
     }
     std::vector<TSectorRun>& runs = report.Groups[it->second].Runs;
     if (!runs.empty() && runs.back().First + runs.back().Count == s && runs.back().State == state)
-      ++runs.back().Count;
+      runs.back().Count += count;
     else
-      runs.push_back({s, 1, state});
-  }
+      runs.push_back({s, count, state});
+  });
   return report;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "platform/FileHandle.h"
 #include "platform/FileReplace.h"
@@ -41,47 +42,49 @@ void AppendHex(std::string& text, uint64_t value) {
   while (count > 0) text += digits[--count];
 }
 
+// The end of the run of sectors in the state of *first. A map can describe a quarter of a million
+// sectors in a few runs: the library's search steps over them, not a loop of our own per sector.
+const SectorState* SameStateEnd(const SectorState* first, const SectorState* end) {
+  return std::find_if(first, end, std::bind_front(std::not_equal_to<SectorState>(), *first));
+}
+
 }  // namespace
 
 std::string FormatMapfile(const SectorStates& States) {
-  const size_t sectors = States.size();
-  auto status = [&States](size_t i) { return StatusOf[static_cast<uint8_t>(States[i])]; };
+  const SectorState* const begin = States.data();
+  const SectorState* const end = begin + States.size();
+  auto status = [](const SectorState* state) { return StatusOf[static_cast<uint8_t>(*state)]; };
   // ddrescue resumes copying at the first sector not tried; with none left the rescue is finished.
-  size_t firstNotTried = 0;
-  while (firstNotTried < sectors && status(firstNotTried) != '?') ++firstNotTried;
-  const bool finished = firstNotTried == sectors;
+  const SectorState* firstNotTried = begin;
+  while (firstNotTried != end && status(firstNotTried) != '?') firstNotTried = SameStateEnd(firstNotTried, end);
+  const bool finished = firstNotTried == end;
   std::string text =
       "# Mapfile in GNU ddrescue's format (ddrescue can resume it). Created by Dravik\n"
       "# current_pos  current_status  current_pass\n";
-  AppendHex(text, finished ? 0 : static_cast<uint64_t>(firstNotTried) * SectorBytes);
+  AppendHex(text, finished ? 0 : static_cast<uint64_t>(firstNotTried - begin) * SectorBytes);
   text += finished ? "     +               1\n" : "     ?               1\n";
   text += "#      pos        size  status\n";
-  for (size_t first = 0; first < sectors;) {
+  for (const SectorState* first = begin; first != end;) {
     const char runStatus = status(first);
-    size_t end = first + 1;
-    while (end < sectors && status(end) == runStatus) ++end;
-    AppendHex(text, static_cast<uint64_t>(first) * SectorBytes);
+    const SectorState* runEnd = SameStateEnd(first, end);
+    while (runEnd != end && status(runEnd) == runStatus) runEnd = SameStateEnd(runEnd, end);
+    AppendHex(text, static_cast<uint64_t>(first - begin) * SectorBytes);
     text += "  ";
-    AppendHex(text, static_cast<uint64_t>(end - first) * SectorBytes);
+    AppendHex(text, static_cast<uint64_t>(runEnd - first) * SectorBytes);
     text += "  ";
     text += runStatus;
     text += '\n';
-    first = end;
+    first = runEnd;
   }
-  for (size_t first = 0; first < sectors;) {
-    if (States[first] != SectorState::Repaired) {
-      ++first;
-      continue;
-    }
-    size_t end = first + 1;
-    while (end < sectors && States[end] == SectorState::Repaired) ++end;
+  for (const SectorState* first = std::find(begin, end, SectorState::Repaired); first != end;) {
+    const SectorState* runEnd = SameStateEnd(first, end);
     text += RepairedNote;
     text += ' ';
-    AppendHex(text, static_cast<uint64_t>(first) * SectorBytes);
+    AppendHex(text, static_cast<uint64_t>(first - begin) * SectorBytes);
     text += "  ";
-    AppendHex(text, static_cast<uint64_t>(end - first) * SectorBytes);
+    AppendHex(text, static_cast<uint64_t>(runEnd - first) * SectorBytes);
     text += '\n';
-    first = end;
+    first = std::find(runEnd, end, SectorState::Repaired);
   }
   return text;
 }

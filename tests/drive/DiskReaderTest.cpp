@@ -370,6 +370,36 @@ TEST_F(DiskReaderTest, NothingPastTheEndOfTheMediumIsReadWhateverTheBootSectorCl
   }
 }
 
+// The disk's sectors past the end of the medium are absent, not tried, and zeros in the image, also
+// when the medium ends inside the last chunk the boot sector asks for, and not before it.
+TEST_F(DiskReaderTest, AMediumThatEndsInsideTheLastChunkGivesAnImageAsLongAsItsMap) {
+  struct Case {
+    const char* what;
+    uint32_t medium;
+    uint16_t totalSectors;
+  } cases[] = {
+      {"a disk of one chunk on a medium of six sectors", 6, 93},
+      {"a disk of two chunks whose medium ends in the second", 230, 235},
+      {"a 1.44 MB disk on a medium ten sectors short", 2870, 2880},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    disk_->medium = fixtures::PatternedDisk(c.medium, 0xF0, c.totalSectors);
+    SectorStateRecorder states;
+    image_.SectorOutcomes = &states;
+    EXPECT_TRUE(Read()) << c.what;
+    image_.SectorOutcomes = nullptr;
+    for (const auto& t : disk_->transfers) ASSERT_LE(t.first + t.count, c.medium) << c.what;
+    ASSERT_EQ(states.States().size(), c.totalSectors) << c.what;
+    EXPECT_EQ(written_.size(), c.totalSectors * 512u) << c.what;
+    EXPECT_EQ(CountStates(states.States(), SectorState::NotTried), c.totalSectors - c.medium) << c.what;
+    EXPECT_EQ(CountStates(states.States(), SectorState::Good), c.medium) << c.what;
+    if (written_.size() == c.totalSectors * 512u) {
+      EXPECT_EQ(Sector(c.totalSectors - 1), std::vector<uint8_t>(512, 0)) << c.what;
+    }
+  }
+}
+
 TEST_F(DiskReaderTest, AnImageThatCannotBeWrittenEndsTheReadAndTheMapClaimsNothingItLacks) {
   disk_->medium = fixtures::PatternedDisk(2880, 0xF0, 2880);
   TCheckedStates states(image_);

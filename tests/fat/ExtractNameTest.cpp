@@ -95,6 +95,31 @@ TEST(ExtractName, DistinctImageNamesGiveDistinctNamesOnBothSystems) {
 
 // A name of 100 Chinese characters is 300 bytes of UTF-8 but 100 UTF-16 units: Windows holds it
 // whole, Linux file systems do not; each system's extraction takes its own limit.
+// A "\\" or "/" of its own would reach outside the folder; as the second byte of a GBK character it is
+// part of a sound name.
+TEST(ExtractName, OnlyASeparatorOfItsOwnOrADotNameIsPassedOver) {
+  struct Case {
+    std::string gbk;
+    bool extractable;
+  } cases[] = {
+      {"README.TXT", true},
+      {"\xD6\xD0\xCE\xC4.txt", true},
+      {"\xB1\x5C" "NAME.TXT", true},  // a character whose second byte is "\\"
+      {"x\x81\x5C", true},
+      {"\x81\x5C\x5C", false},  // the character, then a "\\" of its own
+      {"\xFF\x5C" "BAD", false},  // 0xFF starts no character
+      {"\xB1/", false},           // "/" is never a second byte
+      {"a/b", false},
+      {"..\\up", false},
+      {"\\", false},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"...", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsExtractableName(c.gbk), c.extractable) << c.gbk;
+}
+
 TEST(ExtractName, LongChineseNamesTakeTheLimitOfTheSystem) {
   std::string gbk;
   std::string utf8;

@@ -122,6 +122,58 @@ TEST(DamageReport, EveryAreaOfTheVolumeByItsLayout) {
   EXPECT_TRUE(FindDamage(image, SectorStates(Sectors144, S::Verified)).Groups.empty());
 }
 
+// Where each damaged sector is, by the groups and runs of a report.
+std::vector<std::pair<DamageArea, std::string>> PlaceOfEachSector(const TDamageReport& report, uint32_t sectors) {
+  std::vector<std::pair<DamageArea, std::string>> places(sectors);
+  for (const TDamageGroup& g : report.Groups)
+    for (const TSectorRun& r : g.Runs)
+      for (uint32_t s = r.First; s < r.First + r.Count && s < sectors; ++s) places[s] = {g.Area, g.Path};
+  return places;
+}
+
+// A run of damage is placed piece by piece: every sector of it must be placed as it is when each
+// sector is a run of its own (states alternating), whatever edges the layout puts between sectors.
+TEST(DamageReport, ARunOfDamageIsPlacedAsItsSectorsAreOneByOne) {
+  TScratchDir dir;
+  TFloppyImg image;
+  ASSERT_EQ(testing::LoadBuilt(image, DiskWithSubfolder(), dir), LoadedRaw);
+  const TVolumeLayout disk = LayoutOf(image);
+  auto changed = [&disk](auto change) {
+    TVolumeLayout layout = disk;
+    change(layout);
+    return layout;
+  };
+  const std::vector<TVolumeLayout> layouts = {
+      disk,
+      // Sectors of 128 bytes: areas and clusters of three of them end inside our 512-byte sectors.
+      changed([](TVolumeLayout& l) {
+        l.BootBytes = 512, l.FatOffset = 128, l.FatBytes = 384, l.FatCount = 3, l.RootOffset = 1280, l.RootBytes = 896,
+        l.DataOffset = 2176, l.ClusterBytes = 384, l.VolumeBytes = 200000;
+      }),
+      // Clusters of two sectors, the volume ending inside the image, four FAT copies.
+      changed([](TVolumeLayout& l) { l.ClusterBytes = 1024, l.FatCount = 4, l.VolumeBytes = 1000 * 512 + 256; }),
+      // No clusters, no size: the data area is one free area.
+      changed([](TVolumeLayout& l) { l.ClusterBytes = 0, l.VolumeBytes = 0; }),
+      // A data area so large that its clusters run past the last one a chain may number.
+      changed([](TVolumeLayout& l) { l.ClusterBytes = 256; }),
+  };
+  for (size_t i = 0; i < layouts.size(); ++i) {
+    SectorStates run(Sectors144, S::Good);
+    std::fill(run.begin() + 1, run.end() - 7, S::Bad);
+    // Sectors of the first FAT that were read: the free clusters they tell of are free space, the
+    // others unknown.
+    run[3] = run[6] = S::Good;
+    SectorStates oneByOne = run;
+    for (uint32_t s = 0; s < Sectors144; s += 2)
+      if (oneByOne[s] == S::Bad) oneByOne[s] = S::Mismatch;
+    const TDamageReport whole = FindDamage(layouts[i], image.Fat, image.Root.get(), run);
+    const TDamageReport single = FindDamage(layouts[i], image.Fat, image.Root.get(), oneByOne);
+    EXPECT_EQ(PlaceOfEachSector(whole, Sectors144), PlaceOfEachSector(single, Sectors144)) << "layout " << i;
+    EXPECT_EQ(whole.Bad, Sectors144 - 10) << "layout " << i;
+    EXPECT_EQ(whole.Groups.size(), single.Groups.size()) << "layout " << i;
+  }
+}
+
 TEST(DamageReport, ALoopOrACrossLinkEndsTheChainAtAClusterAlreadyClaimed) {
   TScratchDir dir;
   TFat12Builder disk;
