@@ -43,10 +43,7 @@ TImageFacts FactsOfImage(const std::string& path, const SectorStates& states) {
   });
 
   // The deleted entries, from the bytes that the volume's clusters can reach.
-  const int64_t reach = static_cast<int64_t>(std::max(image.DataOffset, 0)) +
-                        static_cast<int64_t>(LastChainCluster) * image.ClusterBytes;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(std::min(size, reach), 0)));
-  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
+  const std::vector<uint8_t> bytes = VolumeReachBytes(image);
   const TDeletedTree deleted = FindDeletedEntries(image, bytes.data(), bytes.size());
   for (const TDeletedEntry& entry : deleted.Entries) {
     ++facts.Deleted;

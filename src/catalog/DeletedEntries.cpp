@@ -211,16 +211,7 @@ class TFinder {
     TDirTreeNode* parent = n->Parent == nullptr ? tree_.Root.get() : mirrors_.at(n);
     for (size_t i = missing.size(); i-- > 0;) {
       const TDirTreeNode& from = *missing[i];
-      auto node = std::make_unique<TDirTreeNode>();
-      node->Name = from.Name;
-      node->Attr = from.Attr;
-      node->Size = from.Size;
-      node->CreateFine = from.CreateFine;
-      node->CreateStamp = from.CreateStamp;
-      node->AccessStamp = from.AccessStamp;
-      node->WriteStamp = from.WriteStamp;
-      node->FirstCluster = from.FirstCluster;
-      parent = Append(parent, std::move(node));
+      parent = Append(parent, CopyOfNode(from));
       mirrors_[&from] = parent;
     }
     return parent;
@@ -363,6 +354,27 @@ std::vector<TByteRun> DeletedFileRuns(const TFloppyImg& image, uint64_t imageSiz
 
 TDeletedTree FindDeletedEntries(const TFloppyImg& image, const uint8_t* imageBytes, size_t size) {
   return TFinder(image, imageBytes, size).Run();
+}
+
+std::unique_ptr<TDirTreeNode> CopyOfNode(const TDirTreeNode& from) {
+  auto node = std::make_unique<TDirTreeNode>();
+  node->Name = from.Name;
+  node->Attr = from.Attr;
+  node->Size = from.Size;
+  node->CreateFine = from.CreateFine;
+  node->CreateStamp = from.CreateStamp;
+  node->AccessStamp = from.AccessStamp;
+  node->WriteStamp = from.WriteStamp;
+  node->FirstCluster = from.FirstCluster;
+  return node;
+}
+
+std::vector<uint8_t> VolumeReachBytes(const TFloppyImg& image) {
+  const int64_t reach = static_cast<int64_t>(std::max(image.DataOffset, 0)) +
+                        static_cast<int64_t>(LastChainCluster) * image.ClusterBytes;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(std::min(HandleSize(image.ImageHandle), reach), 0)));
+  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
+  return bytes;
 }
 
 }  // namespace dravik

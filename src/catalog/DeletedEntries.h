@@ -59,6 +59,13 @@ struct TDeletedTree {
 // More deleted entries than a 2.88 MB floppy can hold: a hostile volume of huge clusters stops here.
 constexpr size_t MaxDeletedEntries = 100000;
 
+// A node with from's name, attributes, size, stamps and first cluster, linked to nothing.
+std::unique_ptr<TDirTreeNode> CopyOfNode(const TDirTreeNode& from);
+
+// The bytes of image's open file that its volume's clusters can reach (no more than the file has):
+// what FindDeletedEntries reads folders and data from.
+std::vector<uint8_t> VolumeReachBytes(const TFloppyImg& image);
+
 // Finds every deleted entry of the volume that image has loaded (its boot parameters, FAT and
 // tree), reading directories from imageBytes, the raw image (or the first size bytes of it).
 // Deleted folders are read from their first cluster (FAT12 keeps no chain for them) when it is

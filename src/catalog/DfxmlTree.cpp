@@ -29,6 +29,23 @@ std::vector<TDfxmlRun> FileRuns(const TFloppyImg& image, const TDirTreeNode& fil
 }
 
 namespace {
+// A node's path, size, attributes, stamps and first cluster; its runs and digests are the caller's.
+TDfxmlFile RecordOf(const TDirTreeNode& n) {
+  TDfxmlFile record;
+  // A path too long to repeat on every node is elided with its count of folders, as in listings.
+  std::string path = ShownPath(n, '/');
+  if (!path.empty()) path.erase(0, 1);
+  record.Path = GbkToUtf8(path);
+  record.Folder = n.IsFolder();
+  record.Size = record.Folder ? 0 : static_cast<uint32_t>(n.Size);
+  record.Attr = n.Attr;
+  record.WriteStamp = n.WriteStamp;
+  record.CreateStamp = n.CreateStamp;
+  record.AccessStamp = n.AccessStamp;
+  record.FirstCluster = n.FirstCluster;
+  return record;
+}
+
 // A folder's chain, as the tree builder follows it (a cluster met again ends it): whole clusters,
 // neighbours joined into one run.
 std::vector<TDfxmlRun> FolderRuns(const TFloppyImg& image, const TDirTreeNode& folder) {
@@ -66,18 +83,7 @@ std::vector<TDfxmlFile> LiveFileObjects(const TFloppyImg& image, THandle file, c
   std::vector<TDfxmlFile> files;
   ForEachInListOrder(image.Root.get(), [&](const TDirTreeNode& n) {
     if (n.Parent == nullptr) return;
-    TDfxmlFile record;
-    // A path too long to repeat on every node is elided with its count of folders, as in listings.
-    std::string path = ShownPath(n, '/');
-    if (!path.empty()) path.erase(0, 1);
-    record.Path = GbkToUtf8(path);
-    record.Folder = n.IsFolder();
-    record.Size = record.Folder ? 0 : static_cast<uint32_t>(n.Size);
-    record.Attr = n.Attr;
-    record.WriteStamp = n.WriteStamp;
-    record.CreateStamp = n.CreateStamp;
-    record.AccessStamp = n.AccessStamp;
-    record.FirstCluster = n.FirstCluster;
+    TDfxmlFile record = RecordOf(n);
     if (!record.Folder) {
       record.Runs = FileRuns(image, n);
       record.DigestKinds = kinds;
@@ -104,17 +110,7 @@ std::vector<TDfxmlFile> DeletedFileObjects(const TDeletedTree& tree, const uint8
   std::vector<TDfxmlFile> files;
   for (const TDeletedEntry& entry : tree.Entries) {
     const TDirTreeNode& n = *entry.Node;
-    TDfxmlFile record;
-    std::string path = ShownPath(n, '/');
-    if (!path.empty()) path.erase(0, 1);
-    record.Path = GbkToUtf8(path);
-    record.Folder = n.IsFolder();
-    record.Size = record.Folder ? 0 : static_cast<uint32_t>(n.Size);
-    record.Attr = n.Attr;
-    record.WriteStamp = n.WriteStamp;
-    record.CreateStamp = n.CreateStamp;
-    record.AccessStamp = n.AccessStamp;
-    record.FirstCluster = n.FirstCluster;
+    TDfxmlFile record = RecordOf(n);
     // Nothing is known of an overwritten file's bytes: it has no runs and no digests.
     if (!record.Folder && entry.State != TRecoverability::Overwritten) {
       TDigester digester(kinds);

@@ -86,10 +86,7 @@ TBootRecord BootRecordOf(const TBootParams& boot) {
 // The deleted entries of the volume, a row each after the live ones, from the bytes that the
 // volume's clusters can reach; their digests are of what recovery would write.
 void AddDeletedEntries(const TFloppyImg& image, TImageRecord& record) {
-  const int64_t reach = static_cast<int64_t>(std::max(image.DataOffset, 0)) +
-                        static_cast<int64_t>(LastChainCluster) * image.ClusterBytes;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(std::min(HandleSize(image.ImageHandle), reach), 0)));
-  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
+  const std::vector<uint8_t> bytes = VolumeReachBytes(image);
   const TDeletedTree tree = FindDeletedEntries(image, bytes.data(), bytes.size());
   const std::vector<TDfxmlFile> objects = DeletedFileObjects(tree, bytes.data(), bytes.size(), AllDigestKinds());
   for (size_t i = 0; i < tree.Entries.size() && i < objects.size(); ++i) {

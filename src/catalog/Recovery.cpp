@@ -24,18 +24,6 @@ std::string NormalPath(std::string path) {
   return path;
 }
 
-std::unique_ptr<TDirTreeNode> CopyOf(const TDirTreeNode& from) {
-  auto node = std::make_unique<TDirTreeNode>();
-  node->Name = from.Name;
-  node->Attr = from.Attr;
-  node->Size = from.Size;
-  node->CreateFine = from.CreateFine;
-  node->CreateStamp = from.CreateStamp;
-  node->AccessStamp = from.AccessStamp;
-  node->WriteStamp = from.WriteStamp;
-  node->FirstCluster = from.FirstCluster;
-  return node;
-}
 }  // namespace
 
 std::string DeletedPath(const TDirTreeNode& node) { return Utf8NodePath(node, '\\'); }
@@ -92,7 +80,7 @@ TRecoveryPlan PlanRecovery(const TDeletedTree& tree, const std::vector<std::stri
   ForEachInListOrder(tree.Root->FirstChild.get(), [&](const TDirTreeNode& n) {
     if (kept.count(&n) == 0) return;
     TDirTreeNode* parent = copies.at(n.Parent);
-    std::unique_ptr<TDirTreeNode> copy = CopyOf(n);
+    std::unique_ptr<TDirTreeNode> copy = CopyOfNode(n);
     copy->Parent = parent;
     TDirTreeNode* made = copy.get();
     TDirTreeNode*& last = lastChild[parent];

@@ -31,10 +31,7 @@ bool LoadDeleted(TFloppyImg& image, const std::string& path, TDeletedTree& tree)
     return false;
   }
   // The clusters a FAT12 volume can number are all that its folders can lie in.
-  const int64_t reach = static_cast<int64_t>(std::max(image.DataOffset, 0)) +
-                        static_cast<int64_t>(LastChainCluster) * image.ClusterBytes;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(std::min(HandleSize(image.ImageHandle), reach), 0)));
-  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
+  const std::vector<uint8_t> bytes = VolumeReachBytes(image);
   tree = FindDeletedEntries(image, bytes.data(), bytes.size());
   if (tree.MoreNotListed)
     TCliOutput::Error(path, "holds more than " + std::to_string(MaxDeletedEntries) +

@@ -106,10 +106,7 @@ int CommandDfxml(TFloppyImg& image, const std::string& path, const std::string& 
   std::vector<TDfxmlFile> files =
       LiveFileObjects(image, image.ImageHandle, AllDigestKinds(), map.empty() ? nullptr : &damaged);
   // The deleted entries after the live ones, from the bytes that the volume's clusters can reach.
-  const int64_t reach = static_cast<int64_t>(std::max(image.DataOffset, 0)) +
-                        static_cast<int64_t>(LastChainCluster) * image.ClusterBytes;
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(std::min(HandleSize(image.ImageHandle), reach), 0)));
-  bytes.resize(ReadAt(image.ImageHandle, 0, bytes.data(), bytes.size()));
+  const std::vector<uint8_t> bytes = VolumeReachBytes(image);
   const TDeletedTree deleted = FindDeletedEntries(image, bytes.data(), bytes.size());
   AppendUnallocated(files, DeletedFileObjects(deleted, bytes.data(), bytes.size(), AllDigestKinds()));
   const std::string xml = DfxmlDocument(DRAVIK_VERSION, source, volume, files, ownElements);
