@@ -83,6 +83,14 @@ std::string TBrowserImage::Open(const std::string& path, bool changeable) {
   return {};
 }
 
+THandle TBrowserImage::OpenShownFile() const {
+  int openError = 0;
+  THandle file = OpenForReading(rawPath_, &openError);
+  if (file > 0 && FileIdOf(file).SameVersion(shownFile_)) return file;
+  CloseHandle(file);
+  return FailedHandle;
+}
+
 const TFolderSlots* TBrowserImage::FolderOf(const TDirTreeNode& folder) const {
   if (!haveVolume_) return nullptr;
   auto found = folders_.find(&folder);
@@ -146,10 +154,9 @@ std::vector<uint16_t> TBrowserImage::Clusters(const TDirTreeNode& node) const {
 
 std::vector<std::string> TBrowserImage::Digests(const TDirTreeNode& node) {
   if (!IsOpen() || node.IsFolder()) return {};
-  int openError = 0;
-  THandle file = OpenForReading(rawPath_, &openError);
+  THandle file = OpenShownFile();
   std::vector<std::string> digests;
-  if (file > 0 && FileIdOf(file).SameVersion(shownFile_)) digests = FileDigests(Session(), file, node, AllDigestKinds());
+  if (file > 0) digests = FileDigests(Session(), file, node, AllDigestKinds());
   CloseHandle(file);
   return digests;
 }
@@ -181,11 +188,8 @@ TExtractReport TBrowserImage::Recover(const std::vector<const TDirTreeNode*>& no
   if (paths.empty()) return report;
   const TRecoveryPlan plan = PlanRecovery(*tree, paths);
   TFloppyImg& s = *session_;
-  int openError = 0;
-  s.ImageHandle = OpenForReading(rawPath_, &openError);
-  if (s.ImageHandle <= 0 || !FileIdOf(s.ImageHandle).SameVersion(shownFile_)) {
-    CloseHandle(s.ImageHandle);
-    s.ImageHandle = NoHandle;
+  s.ImageHandle = OpenShownFile();
+  if (s.ImageHandle <= 0) {
     report.FolderError = EBUSY;
     return report;
   }
@@ -213,11 +217,8 @@ TExtractReport TBrowserImage::Extract(const std::vector<const TDirTreeNode*>& no
   TExtractReport total;
   TFloppyImg& s = *session_;
   if (!IsOpen()) return total;
-  int openError = 0;
-  s.ImageHandle = OpenForReading(rawPath_, &openError);
-  if (s.ImageHandle <= 0 || !FileIdOf(s.ImageHandle).SameVersion(shownFile_)) {
-    CloseHandle(s.ImageHandle);
-    s.ImageHandle = NoHandle;
+  s.ImageHandle = OpenShownFile();
+  if (s.ImageHandle <= 0) {
     total.FolderError = EBUSY;
     return total;
   }

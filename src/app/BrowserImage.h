@@ -89,6 +89,9 @@ class TBrowserImage {
 
  private:
   const TFolderSlots* FolderOf(const TDirTreeNode& folder) const;
+  // The image file opened again, provided it is still the one shown (same file, size and last
+  // write); FailedHandle otherwise.
+  THandle OpenShownFile() const;
 
   std::unique_ptr<TFloppyImg> session_;
   std::string givenPath_;
