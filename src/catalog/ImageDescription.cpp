@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "catalog/ContentDigests.h"
 #include "catalog/DeletedEntries.h"
 #include "catalog/DfxmlTree.h"
 #include "catalog/Digests.h"
@@ -29,30 +30,6 @@
 namespace dravik {
 
 namespace {
-
-constexpr size_t ReadChunk = 64 * 1024;
-
-// The digests of the bytes of handle from its start to its end.
-std::vector<std::string> DigestsOfHandle(THandle handle, std::vector<TDigestKind> kinds) {
-  TDigester digester(std::move(kinds));
-  std::vector<uint8_t> buffer(ReadChunk);
-  uint64_t offset = 0;
-  for (size_t got; (got = ReadAt(handle, offset, buffer.data(), buffer.size())) > 0; offset += got)
-    digester.Update(buffer.data(), got);
-  return digester.Finish();
-}
-
-// The digests of a file's bytes as extraction writes them: its chain, the last cluster cut to size.
-std::vector<std::string> DigestsOfFile(const TFloppyImg& image, const TDirTreeNode& file, std::vector<uint8_t>& buffer) {
-  TDigester digester({TDigestKind::Md5, TDigestKind::Sha1, TDigestKind::Sha256});
-  ForEachFilePiece(image, file, [&](uint32_t offset, size_t length) {
-    buffer.resize(length);
-    const size_t got = ReadAt(image.ImageHandle, offset, buffer.data(), length);
-    digester.Update(buffer.data(), got);
-    return got == length;
-  });
-  return digester.Finish();
-}
 
 const char* FormatName(int loaded, const TArchiveFacts& archive) {
   switch (loaded) {
@@ -135,8 +112,9 @@ std::unordered_map<const TDirTreeNode*, uint32_t> ReadDamage(TFloppyImg& image, 
 }
 
 void DescribeVolume(TFloppyImg& image, const std::string& path, TImageRecord& record) {
-  const std::vector<std::string> raw =
-      DigestsOfHandle(image.ImageHandle, {TDigestKind::Md5, TDigestKind::Sha1, TDigestKind::Sha256});
+  // A dump that cannot be read to its end gets no digests rather than those of a part.
+  std::vector<std::string> raw;
+  if (!WholeFileDigests(image.ImageHandle, AllDigestKinds(), raw)) raw.assign(3, std::string());
   record.Md5 = raw[0];
   record.Sha1 = raw[1];
   record.Sha256 = raw[2];
@@ -146,7 +124,6 @@ void DescribeVolume(TFloppyImg& image, const std::string& path, TImageRecord& re
   record.Label = VolumeLabelOf(image.Boot, names.RootEntries.data(), names.RootEntries.size());
   record.Serial = image.Boot.VolumeSerial;
   record.Boot = BootRecordOf(image.Boot);
-  std::vector<uint8_t> buffer;
   ForEachInListOrder(image.Root.get(), [&](const TDirTreeNode& node) {
     if (&node == image.Root.get()) return;
     TFileRecord file;
@@ -162,7 +139,7 @@ void DescribeVolume(TFloppyImg& image, const std::string& path, TImageRecord& re
     file.CreateTime = DosStampText(node.CreateStamp);
     file.AccessTime = DosStampText(node.AccessStamp);
     if (!file.Folder) {
-      const std::vector<std::string> digests = DigestsOfFile(image, node, buffer);
+      const std::vector<std::string> digests = FileDigests(image, image.ImageHandle, node, AllDigestKinds());
       file.Md5 = digests[0];
       file.Sha1 = digests[1];
       file.Sha256 = digests[2];
@@ -200,7 +177,10 @@ TImageOutcome DescribeImage(TFloppyImg& image, const std::string& path, bool nam
   const TFileId before = FileIdOf(file);
   record.FileSize = static_cast<int64_t>(before.size);
   record.FileModified = before.modified;
-  auto fileSha256 = [&] { return DigestsOfHandle(file, {TDigestKind::Sha256})[0]; };
+  auto fileSha256 = [&] {
+    std::vector<std::string> digest;
+    return WholeFileDigests(file, {TDigestKind::Sha256}, digest) ? digest[0] : std::string();
+  };
   const TFileId map = FileIdOf(MapPathFor(path));
   record.MapModified = map.known ? map.modified : -1;
   if (auto it = known.find(path); it != known.end() && it->second.FileSize == record.FileSize &&
