@@ -212,6 +212,17 @@ std::string TBrowserImage::ChangePath(const TDirTreeNode& node) const {
   return path.empty() ? "\\" : path;
 }
 
+void TBrowserImage::AddReport(TExtractReport& total, const TExtractReport& one) {
+  total.TotalBytes += one.TotalBytes;
+  total.FreeBytes = one.FreeBytes;
+  total.WrittenBytes += one.WrittenBytes;
+  total.Files += one.Files;
+  total.Folders += one.Folders;
+  total.NoSpace = total.NoSpace || one.NoSpace;
+  total.PassedOver.insert(total.PassedOver.end(), one.PassedOver.begin(), one.PassedOver.end());
+  if (one.FolderError != 0) total.FolderError = one.FolderError;
+}
+
 TExtractReport TBrowserImage::Extract(const std::vector<const TDirTreeNode*>& nodes, const std::string& folder,
                                       const std::function<void(const TPassedOver&)>& onPassedOver) {
   TExtractReport total;
@@ -236,17 +247,8 @@ TExtractReport TBrowserImage::Extract(const std::vector<const TDirTreeNode*>& no
     }
     s.ExtractTree(node, folder);
     const TExtractReport& one = s.LastExtract;
-    total.TotalBytes += one.TotalBytes;
-    total.FreeBytes = one.FreeBytes;
-    total.WrittenBytes += one.WrittenBytes;
-    total.Files += one.Files;
-    total.Folders += one.Folders;
-    total.NoSpace = total.NoSpace || one.NoSpace;
-    total.PassedOver.insert(total.PassedOver.end(), one.PassedOver.begin(), one.PassedOver.end());
-    if (one.FolderError != 0) {
-      total.FolderError = one.FolderError;
-      break;
-    }
+    AddReport(total, one);
+    if (one.FolderError != 0) break;
   }
   s.OnPassedOver = nullptr;
   CloseHandle(s.ImageHandle);

@@ -66,6 +66,8 @@ class TBrowserImage {
   // (see StaleText).
   TExtractReport Extract(const std::vector<const TDirTreeNode*>& nodes, const std::string& folder,
                          const std::function<void(const TPassedOver&)>& onPassedOver);
+  // Adds what one extraction (or recovery) did into the total of several.
+  static void AddReport(TExtractReport& total, const TExtractReport& one);
   // The reason of a refusal because the image file changed since it was shown.
   static const char* StaleText() { return "the image file changed since it was shown"; }
 

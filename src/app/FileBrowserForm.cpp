@@ -393,15 +393,7 @@ TExtractReport TFileBrowserForm::TakeOut(const std::vector<const TDirTreeNode*>&
   TExtractReport report;
   if (!live.empty()) report = image_.Extract(live, NativePath(Folder), tell);
   if (!deleted.empty() && report.FolderError == 0) {
-    const TExtractReport recovered = image_.Recover(deleted, NativePath(Folder), tell);
-    report.TotalBytes += recovered.TotalBytes;
-    report.WrittenBytes += recovered.WrittenBytes;
-    report.Files += recovered.Files;
-    report.Folders += recovered.Folders;
-    report.FreeBytes = recovered.FreeBytes;
-    report.FolderError = recovered.FolderError;
-    report.NoSpace = report.NoSpace || recovered.NoSpace;
-    report.PassedOver.insert(report.PassedOver.end(), recovered.PassedOver.begin(), recovered.PassedOver.end());
+    TBrowserImage::AddReport(report, image_.Recover(deleted, NativePath(Folder), tell));
   }
   return report;
 }
